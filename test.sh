@@ -39,6 +39,11 @@ SANITIZE=ON
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=$SANITIZE
 cmake --build build -j "$JOBS"
 stage_done build
+# The unity batches compile a source together with others, which may hide
+# an include it lacks: every source and header the change touches compiles
+# on its own too (with the build's flags, checking only).
+VARKEL_ALONE_JOBS=$JOBS scripts/compile-alone.sh --build build --most 100
+stage_done "compile alone"
 # The sanitizer runtime of GCC 12 takes a dynamic TLS block that happens to
 # sit 16 bytes into a page for an old glibc's header and hands the leak
 # checker a bogus range, which it then crashes on at exit ("Tracer caught

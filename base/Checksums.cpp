@@ -28,7 +28,7 @@ struct Crc32Tables
     }
 };
 
-const Crc32Tables& Tables()
+const Crc32Tables& CrcTables()
 {
     static const Crc32Tables tables;
     return tables;
@@ -138,12 +138,12 @@ void MD5Transform(uint32_t state[4], const uint8_t block[64])
 
 const uint32_t* GetCrc32Table()
 {
-    return Tables().t[0];
+    return CrcTables().t[0];
 }
 
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t length)
 {
-    const Crc32Tables& tb = Tables();
+    const Crc32Tables& tb = CrcTables();
     while (length >= 8)
     {
         const uint32_t lo = LoadLE32(data) ^ crc;

@@ -41,13 +41,13 @@ struct Pcre2Api
 #undef VARKEL_PCRE2_MEMBER
 };
 
-FirstUseLibrary g_library;
+FirstUseLibrary g_pcre2Library;
 
-const Pcre2Api* Load()
+const Pcre2Api* LoadPcre2()
 {
     // Compiled expressions live until exit.
     std::string why;
-    void* library = g_library.Open("libpcre2-16.so.0", why);
+    void* library = g_pcre2Library.Open("libpcre2-16.so.0", why);
     if (!library)
     {
         LogLine(u"Regular expression library not loaded: " + Utf8ToWide(why), LOG_ERROR);
@@ -70,7 +70,7 @@ const Pcre2Api* Load()
 
 const Pcre2Api* LoadPcre2Api()
 {
-    return g_library.Get<Pcre2Api>(Load);
+    return g_pcre2Library.Get<Pcre2Api>(LoadPcre2);
 }
 
 // Engines exist only once the library was loaded (Parse makes sure of it),
@@ -119,7 +119,7 @@ CompiledRegExp::~CompiledRegExp() = default;
 
 bool SetRegExpLibraryFolder(const std::string& folder)
 {
-    return g_library.SetFolder(folder);
+    return g_pcre2Library.SetFolder(folder);
 }
 
 bool CompiledRegExp::IsCompiled() const

@@ -1,4 +1,5 @@
 #include "base/DateTimeParse.h"
+#include "base/Strings.h"
 
 namespace
 {
@@ -138,11 +139,6 @@ bool ParseDateTimeToFileTime(WStringView text, uint64_t& fileTime)
 
 namespace
 {
-bool IsScanSpace(WChar c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 // A decimal number as a formatted scan reads it: blanks, a sign, digits.
 bool ScanNumber(WStringView text, size_t& pos, int64_t& value)
 {

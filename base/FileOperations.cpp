@@ -21,12 +21,6 @@ namespace
 constexpr UINT kAbortRetryIgnore = MB_ABORTRETRYIGNORE | MB_ICONERROR;
 constexpr UINT kOkOnly = MB_OK | MB_ICONERROR;
 
-bool IsLocal(const WString& path)
-{
-    return !path.empty() && !IsUrlPath(path) && !IsSmbPath(path) &&
-           path.find(u'\0') == WString::npos;
-}
-
 // The path without trailing separators, so that a link named with one is
 // never looked through; the root stays "/".
 WString Bare(const WString& path)
@@ -334,7 +328,7 @@ bool RemoveBelow(const WString& folder, bool files, bool report, HWND parent,
         return false;
     if (folder.empty())
         return true;
-    if (!IsLocal(folder))
+    if (!IsLocalPath(folder))
         return false;
     const WString bare = Bare(folder);
     TreeOperation op(report, parent, progress, stop);
@@ -351,7 +345,7 @@ bool RemoveBelow(const WString& folder, bool files, bool report, HWND parent,
 
 bool CreateFolderPath(const WString& path)
 {
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return false;
     const std::string native = NativePath(Bare(path));
     // Up to the deepest part that exists, then down again creating.
@@ -406,7 +400,7 @@ bool DeleteItem(const WString& path, DWORD attributes, HWND parent, IOperationPr
 {
     if (IsStopRequested(stop))
         return false;
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return false;
     TreeOperation op(true, parent, progress, stop);
     const WString bare = Bare(path);
@@ -462,7 +456,7 @@ bool SetItemAttributesAndTimes(const WString& path, DWORD currentAttributes, DWO
                                HWND parent)
 {
     state = kOperationGoOn;
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return true;
     const WString bare = Bare(path);
     TreeOperation op(reportErrors, parent, nullptr, nullptr);
@@ -477,7 +471,7 @@ bool SetAttributesAndTimes(const WString& path, DWORD attributes, const FILETIME
 {
     if (path.empty())
         return true;
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return false;
     const WString bare = Bare(path);
     const std::string native = NativePath(bare);

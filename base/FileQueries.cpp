@@ -15,16 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 namespace
 {
 // Addresses and network paths never reach the file system.
-bool IsLocal(const WString& path)
-{
-    return !path.empty() && !IsUrlPath(path) && !IsSmbPath(path) &&
-           path.find(u'\0') == WString::npos;
-}
-
 // The name an item is listed under: its last component; "." for the root.
 std::string LastComponent(const std::string& native)
 {
@@ -73,7 +68,7 @@ bool PathFileExistsLong(const WString& path)
     WIN32_FIND_DATAW smb;
     if (IsSmbPath(path))
         return GetSmbFindData(path, smb);
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return false;
     const std::string native = NativePath(path);
     FileStatus st;
@@ -89,7 +84,7 @@ DWORD GetFileAttributesLong(const WString& path)
     WIN32_FIND_DATAW smb;
     if (IsSmbPath(path))
         return GetSmbFindData(path, smb) ? smb.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return INVALID_FILE_ATTRIBUTES;
     const std::string native = NativePath(path);
     FileStatus st;
@@ -110,7 +105,7 @@ bool IsFolder(const WString& path)
 
 DWORD GetLinkTargetAttributes(const WString& path)
 {
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return INVALID_FILE_ATTRIBUTES;
     const std::string native = NativePath(path);
     FileStatus link;
@@ -129,7 +124,7 @@ bool IsLinkToFolder(const WString& path)
 HANDLE CreateFileLongPath(const WString& path, DWORD access, DWORD, const void*, DWORD disposition,
                           DWORD flags)
 {
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
     {
         errno = ENOENT;
         return INVALID_HANDLE_VALUE;
@@ -185,7 +180,7 @@ HANDLE CreateFileLongPath(const WString& path, DWORD access, DWORD, const void*,
 bool GetFileSecurityLong(const WString& path, std::vector<uint8_t>& descriptor)
 {
     descriptor.clear();
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
     {
         errno = ENOENT;
         return false;
@@ -203,7 +198,7 @@ bool GetFileSecurityLong(const WString& path, std::vector<uint8_t>& descriptor)
 
 bool SetFileSecurityLong(const WString& path, const std::vector<uint8_t>& descriptor)
 {
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
     {
         errno = ENOENT;
         return false;
@@ -226,7 +221,7 @@ bool GetFindData(const WString& path, WIN32_FIND_DATAW& data)
 {
     if (IsSmbPath(path))
         return GetSmbFindData(path, data);
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return false;
     const std::string native = NativePath(path);
     FileStatus st;
@@ -253,7 +248,7 @@ uint64_t GetFileSize64(const WString& path)
     WIN32_FIND_DATAW smb;
     if (IsSmbPath(path))
         return GetSmbFindData(path, smb) ? FindDataSize(smb) : 0;
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return 0;
     const std::string native = NativePath(path);
     FileStatus st;
@@ -269,7 +264,7 @@ bool GetFolderItemNames(const WString& folder, WString& names)
     names.clear();
     if (folder.empty())
         return true;
-    if (!IsLocal(folder))
+    if (!IsLocalPath(folder))
         return false;
     std::vector<FolderEntry> entries;
     if (!ListFolder(NativePath(folder), entries))
@@ -285,7 +280,7 @@ bool GetFolderItemNames(const WString& folder, WString& names)
 bool FindContainerFile(const WString& path, WString& file)
 {
     file.clear();
-    if (!IsLocal(path))
+    if (!IsLocalPath(path))
         return false;
     WString work = path;
     RemoveTrailingSeparators(work);
@@ -315,7 +310,7 @@ bool IsPathInsideFile(const WString& path)
 
 bool HasAlternateStreams(const WString& path)
 {
-    if (!FindFirstStreamW || !FindNextStreamW || !IsLocal(path))
+    if (!FindFirstStreamW || !FindNextStreamW || !IsLocalPath(path))
         return false;
     WIN32_FIND_STREAM_DATA data;
     FindStreamHandle handle = FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &data, 0);
@@ -352,6 +347,25 @@ WString GetCurrentFolder()
     return folder;
 }
 
+bool IsLocalPath(const WString& path)
+{
+    return !path.empty() && !IsUrlPath(path) && !IsSmbPath(path) &&
+           path.find(u'\0') == WString::npos;
+}
+
+WString MakeAbsolutePath(const WString& path, const WString& folder)
+{
+    if (path.empty() || (path[0] != u'/' && folder.empty()))
+        return WString();
+    std::string joined = WideToUtf8(path);
+    if (joined[0] != '/')
+        joined = WideToUtf8(folder) + "/" + joined;
+    joined = std::filesystem::path(joined).lexically_normal().string();
+    while (joined.size() > 1 && joined.back() == '/')
+        joined.pop_back();
+    return Utf8ToWide(joined);
+}
+
 WString AbsoluteLocalPath(const WString& path)
 {
     WString trimmed = path;
@@ -363,7 +377,7 @@ WString AbsoluteLocalPath(const WString& path)
     const WString here = GetCurrentFolder();
     if (here.empty())
         return path;
-    WString absolute = here + trimmed;
+    WString absolute = MakeAbsolutePath(trimmed, here);
     // "name:" asks for the streams of "name": it is the name that must be
     // there.
     WString probe = absolute;

@@ -86,12 +86,25 @@ bool IsPathOnDriveOrUrl(const WString& path);
 WString GetTempFolderPath();
 // The current folder with a trailing '/'; empty on failure.
 WString GetCurrentFolder();
-// A local path given relative to the current folder (a command line's, a
-// typed field's) as the absolute path of what it names there; anything else
-// (an absolute path, an address, a network name, a relative name that
-// names nothing here) comes back as it is. Paths are made absolute once,
-// where they come in: what the engine takes further on starts with '/'.
+// A local path made absolute against `folder` (an absolute folder, with or
+// without a trailing '/'): a path not starting with '/' is taken relative
+// to it. Then "." steps, doubled and trailing '/' go and ".." takes away
+// the step before it, all by the text alone (".." at the root stays at the
+// root), as a shell's `realpath -m -s` does. Nothing is looked up, and the
+// name is taken exactly (no white space is trimmed): a name that does not
+// exist comes back absolute too. Empty when `path` is empty, or relative
+// while `folder` is empty.
+WString MakeAbsolutePath(const WString& path, const WString& folder);
+// A local path given relative to the current folder (a typed field's) as
+// the absolute path of what it names there (MakeAbsolutePath of the trimmed
+// text); anything else (an absolute path, an address, a network name, a
+// relative name that names nothing here) comes back as it is. Paths are
+// made absolute once, where they come in: what the engine takes further on
+// starts with '/'.
 WString AbsoluteLocalPath(const WString& path);
+// Whether a path names a local item: not empty, no address, no share, no NUL
+// (which no local name holds).
+bool IsLocalPath(const WString& path);
 
 // Accepts a start folder and brings it into the form the walk expects:
 // existing folders, folders inside archives, network paths and addresses

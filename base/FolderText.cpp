@@ -9,11 +9,11 @@
 
 namespace
 {
-constexpr WChar kSep = u'/';
+constexpr WChar kSlash = u'/';
 
 bool OnlySeparators(const WString& text)
 {
-    return !text.empty() && text.find_first_not_of(kSep) == WString::npos;
+    return !text.empty() && text.find_first_not_of(kSlash) == WString::npos;
 }
 
 // Trim, except that a text of white space alone becomes empty rather than
@@ -25,8 +25,8 @@ void TrimList(WString& list)
         list.clear();
 }
 
-// The pieces between ';' (never one inside an address's login), empty
-// ones skipped.
+} // namespace
+
 std::vector<WString> SplitList(const WString& list)
 {
     std::vector<WString> pieces;
@@ -41,12 +41,11 @@ std::vector<WString> SplitList(const WString& list)
     }
     return pieces;
 }
-} // namespace
 
 void TrimTrailingSlashes(WString& text)
 {
     if (OnlySeparators(text))
-        text.assign(1, kSep);
+        text.assign(1, kSlash);
     else
         RemoveTrailingSeparators(text);
 }
@@ -54,7 +53,7 @@ void TrimTrailingSlashes(WString& text)
 void TrimLeadingSlashes(WString& text)
 {
     if (OnlySeparators(text))
-        text.assign(1, kSep);
+        text.assign(1, kSlash);
     else
         TrimLeadingSeparators(text);
 }

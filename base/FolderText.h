@@ -13,6 +13,13 @@
 
 #include "platform/WinTypes.h"
 
+#include <vector>
+
+// The pieces of a ';'-separated list, as they stand (not trimmed), empty
+// ones skipped; a ';' inside an address's login ("smb://DOM;user@host/")
+// splits nothing.
+std::vector<WString> SplitList(const WString& list);
+
 // Removes every trailing '/'; a text of separators alone becomes "/".
 void TrimTrailingSlashes(WString& text);
 // Removes every leading '/'; a text of separators alone becomes "/".

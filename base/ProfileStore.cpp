@@ -22,16 +22,11 @@ WString Fold(WStringView name)
     return folded;
 }
 
-bool IsBlank(WChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-}
-
 WStringView TrimView(WStringView s)
 {
-    while (!s.empty() && IsBlank(s.front()))
+    while (!s.empty() && IsScanSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && IsScanSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -90,7 +85,7 @@ TailStart FindTail(const std::string& bytes, size_t start, size_t unit)
     while (lineStart + unit <= bytes.size())
     {
         size_t i = lineStart;
-        while (i + unit <= bytes.size() && IsBlank(at(i)) && at(i) != u'\n')
+        while (i + unit <= bytes.size() && IsScanSpace(at(i)) && at(i) != u'\n')
             i += unit;
         const bool endLine = i + 2 * unit <= bytes.size() && at(i) == u'[' && at(i + unit) == u']';
         size_t next = i;

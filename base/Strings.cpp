@@ -11,26 +11,17 @@ namespace
 const WChar kBlanks[] = u"\n\t\r\f\v ";
 const char kHexDigits[] = "0123456789ABCDEF";
 
-bool IsBlank(WChar c)
-{
-    for (const WChar* p = kBlanks; *p; ++p)
-        if (*p == c)
-            return true;
-    return false;
-}
-
-// The white space that the C run time's formatted scan skips.
-bool IsScanSpace(WChar c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 bool IsDigit(WChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
 } // namespace
+
+bool IsScanSpace(WChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 int HexValue(WChar c)
 {
@@ -193,12 +184,12 @@ double StrToDouble(const WString& s)
 void Trim(WString& s)
 {
     size_t start = 0;
-    while (start < s.size() && IsBlank(s[start]))
+    while (start < s.size() && IsScanSpace(s[start]))
         ++start;
     if (start == s.size())
         return; // only blanks (or empty): unchanged
     size_t end = s.size();
-    while (end > start && IsBlank(s[end - 1]))
+    while (end > start && IsScanSpace(s[end - 1]))
         --end;
     s = s.substr(start, end - start);
 }
@@ -206,7 +197,7 @@ void Trim(WString& s)
 void TrimBlanks(WString& s)
 {
     Trim(s);
-    if (!s.empty() && IsBlank(s.front()))
+    if (!s.empty() && IsScanSpace(s.front()))
         s.clear();
 }
 

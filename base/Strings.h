@@ -93,6 +93,13 @@ uint64_t ParseSizeWithUnit(const WString& s);
 // Hexadecimal. ToHexString writes two upper-case digits per character's low
 // byte; HexValue is a digit's value, -1 for any other character.
 int HexValue(WChar c);
+// The white space that the C run time's formatted scan skips: space, tab,
+// line feed, vertical tab, form feed, carriage return.
+bool IsScanSpace(WChar c);
+inline int HexValue(char c)
+{
+    return HexValue(WChar(uint8_t(c)));
+}
 void ToHexString(WString& s);
 void FromHexString(WString& s);
 void NormalizeHexDigit(WChar& c);

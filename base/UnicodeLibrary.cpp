@@ -14,18 +14,18 @@
 
 namespace
 {
-FirstUseLibrary g_library;
+FirstUseLibrary g_icuLibrary;
 
 void* Open(const std::string& file)
 {
     std::string why;
-    void* library = g_library.Open(file, why);
+    void* library = g_icuLibrary.Open(file, why);
     if (!library)
         LogLine(u"Unicode library not loaded: " + Utf8ToWide(why), LOG_ERROR);
     return library;
 }
 
-const IcuApi* Load()
+const IcuApi* LoadIcu()
 {
     // Converters and collators handed out live until exit.
     void* common = Open(IcuCommonLibraryName());
@@ -69,10 +69,10 @@ std::string IcuI18nLibraryName()
 
 bool SetIcuLibraryFolder(const std::string& folder)
 {
-    return g_library.SetFolder(folder);
+    return g_icuLibrary.SetFolder(folder);
 }
 
 const IcuApi* LoadIcuApi()
 {
-    return g_library.Get<IcuApi>(Load);
+    return g_icuLibrary.Get<IcuApi>(LoadIcu);
 }

@@ -31,9 +31,10 @@ endfunction()
 
 # Libraries compile in unity batches of VARKEL_UNITY_BATCH_SIZE sources, each
 # batch one compiler run that parses the standard, Qt and library headers once.
-# A source whose file-local helpers clash with another's (two anonymous
-# namespaces defining the same name) is listed in cmake/UnityAlone.cmake and
-# compiled on its own.
+# The few sources that cannot share a batch (Xlib's macros) are listed in
+# cmake/UnityAlone.cmake and compiled on their own; a file-local helper is no
+# reason (scripts/compile-alone.sh checks that each source still compiles on
+# its own).
 include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
 
 function(_varkel_library_unity name)
@@ -110,7 +111,9 @@ function(varkel_check_core_libraries)
 endfunction()
 
 # varkel_test(name SOURCES... LIBS ...) builds one GoogleTest executable and
-# registers each of its cases with ctest.
+# registers it with ctest: one test per suite (tests/CMakeLists.txt routes
+# gtest_discover_tests to GTestSuites.cmake), one per case in the
+# ThreadSanitizer build, which runs only the Concurrent cases.
 function(varkel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)

@@ -58,14 +58,6 @@ std::string UnquoteParam(std::string_view text)
     return out;
 }
 
-int HexNibble(char c)
-{
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
 // "%XX" as its byte; any other '%' stays.
 std::string PercentDecoded(std::string_view text)
 {
@@ -73,8 +65,8 @@ std::string PercentDecoded(std::string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
     {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexNibble(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexNibble(text[i + 2]) : -1;
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
         if (high >= 0 && low >= 0)
         {
             out.push_back(char(high * 16 + low));

@@ -25,11 +25,6 @@ constexpr uint32_t IDS_EMAIL_NOT_SENT_TO = 40102;
 // Recipients named in the box of a failed Send; the rest are counted.
 constexpr size_t kNamedRecipients = 10;
 
-WString Text(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-
 void ReplaceFirst(WString& text, const WString& what, const WString& with)
 {
     const size_t at = text.find(what);
@@ -90,7 +85,7 @@ bool CEmailComposer::CheckAttachments(IEmailSendPrompts& prompts) const
     }
     if (error.path.empty() && CXvrSMTPMessage::CheckAttachmentList(files, error, loaded))
         return true;
-    WString text = Text(IDS_EMAIL_CANNOT_ATTACH, u"IDS_EMAIL_CANNOT_ATTACH");
+    WString text = GetAppString(IDS_EMAIL_CANNOT_ATTACH, u"IDS_EMAIL_CANNOT_ATTACH");
     ReplaceFirst(text, u"%s", error.path);
     ReplaceFirst(text, u"%s", Utf8ToWide(error.reason));
     prompts.ShowMessageBox(text);
@@ -103,7 +98,8 @@ std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
     if (o.m_strEmailsConfigAddress.empty() ||
         (o.m_strEmailsConfigHost.empty() && !o.m_bEmailsConfigDnsLookup))
     {
-        prompts.ShowMessageBox(Text(IDS_NEED_CONFIG_SETTINGS_FIRST, u"IDS_NEED_CONFIG_SETTINGS_FIRST"));
+        prompts.ShowMessageBox(
+            GetAppString(IDS_NEED_CONFIG_SETTINGS_FIRST, u"IDS_NEED_CONFIG_SETTINGS_FIRST"));
         if (prompts.ShowConfiguration())
             SetModified();
         return {};
@@ -125,14 +121,14 @@ std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
             lastAnswer = &outcome.m_strError;
         }
     if (sent.empty())
-        prompts.ShowStatus(Text(IDS_EMAIL_NOT_SENT, u"IDS_EMAIL_NOT_SENT"));
+        prompts.ShowStatus(GetAppString(IDS_EMAIL_NOT_SENT, u"IDS_EMAIL_NOT_SENT"));
     else
     {
-        WString text = Text(IDS_EMAIL_SENT, u"IDS_EMAIL_SENT");
+        WString text = GetAppString(IDS_EMAIL_SENT, u"IDS_EMAIL_SENT");
         ReplaceFirst(text, u"%s", JoinRecipients(sent));
         if (!failed.empty())
         {
-            WString notTo = Text(IDS_EMAIL_NOT_SENT_TO, u"IDS_EMAIL_NOT_SENT_TO");
+            WString notTo = GetAppString(IDS_EMAIL_NOT_SENT_TO, u"IDS_EMAIL_NOT_SENT_TO");
             ReplaceFirst(notTo, u"%s", JoinRecipients(failed));
             text += u" " + notTo;
         }
@@ -140,7 +136,7 @@ std::vector<EmailSendOutcome> CEmailComposer::Send(IEmailSendPrompts& prompts)
     }
     if (lastAnswer)
     {
-        WString text = Text(IDS_EMAIL_NOT_DELIVERED, u"IDS_EMAIL_NOT_DELIVERED");
+        WString text = GetAppString(IDS_EMAIL_NOT_DELIVERED, u"IDS_EMAIL_NOT_DELIVERED");
         ReplaceFirst(text, u"%s", JoinRecipients(failed));
         ReplaceFirst(text, u"%s", Utf8ToWide(*lastAnswer));
         prompts.ShowMessageBox(text);
@@ -194,7 +190,8 @@ std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& pr
                 list = &message->m_BCC;
             if (list->empty())
             {
-                prompts.ShowMessageBox(Text(IDS_AT_LEAST_ONE_RECEIPIENT, u"IDS_AT_LEAST_ONE_RECEIPIENT"));
+                prompts.ShowMessageBox(
+                    GetAppString(IDS_AT_LEAST_ONE_RECEIPIENT, u"IDS_AT_LEAST_ONE_RECEIPIENT"));
                 ok = false;
             }
             else
@@ -203,7 +200,8 @@ std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& pr
                 const size_t at = address.find(u'@');
                 if (at == WString::npos)
                 {
-                    WString text = Text(IDS_UNABLE_DETERMINE_DOMAIN, u"IDS_UNABLE_DETERMINE_DOMAIN");
+                    WString text =
+                        GetAppString(IDS_UNABLE_DETERMINE_DOMAIN, u"IDS_UNABLE_DETERMINE_DOMAIN");
                     ReplaceFirst(text, u"%s", address);
                     prompts.ShowMessageBox(text);
                     ok = false;
@@ -221,8 +219,8 @@ std::vector<EmailSendOutcome> CEmailComposer::SendMessages(IEmailSendPrompts& pr
                         server = exchangers[domain] = hosts.front();
                     else
                     {
-                        WString text = Text(IDS_UNABLE_PERFORM_DNS_MX_LOOKUP,
-                                            u"IDS_UNABLE_PERFORM_DNS_MX_LOOKUP");
+                        WString text = GetAppString(IDS_UNABLE_PERFORM_DNS_MX_LOOKUP,
+                                                    u"IDS_UNABLE_PERFORM_DNS_MX_LOOKUP");
                         ReplaceFirst(text, u"%s", domain);
                         ReplaceFirst(text, u"%d", IntToStr(error));
                         prompts.ShowMessageBox(text);

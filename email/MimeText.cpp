@@ -14,11 +14,6 @@
 
 namespace
 {
-int HexDigit(char c)
-{
-    return HexValue(WChar(uint8_t(c)));
-}
-
 std::string DecodeQuotedPrintable(std::string_view in, bool underscoreIsSpace)
 {
     std::string out;
@@ -39,8 +34,8 @@ std::string DecodeQuotedPrintable(std::string_view in, bool underscoreIsSpace)
                 ++i;
                 continue;
             }
-            const int high = i + 1 < in.size() ? HexDigit(in[i + 1]) : -1;
-            const int low = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+            const int high = i + 1 < in.size() ? HexValue(in[i + 1]) : -1;
+            const int low = i + 2 < in.size() ? HexValue(in[i + 2]) : -1;
             if (high >= 0 && low >= 0)
             {
                 out.push_back(char(high * 16 + low));

@@ -15,10 +15,11 @@
 //   };
 //
 //   BEGIN_MESSAGE_MAP(CViewFoo, CView)
-//       ON_COMMAND(32971, &CViewFoo::OnRefresh)
-//       ON_UPDATE_COMMAND_UI(32971, &CViewFoo::OnUpdateRefresh)
-//       ON_COMMAND_RANGE(32810, 32820, &CViewFoo::OnColumn)
-//       ON_NOTIFY(1127, 0, &CViewFoo::OnFolderChanged)   // void (NMHDR*, LRESULT*)
+//       ON_COMMAND(ID_VIEW_REFRESH, &CViewFoo::OnRefresh)
+//       ON_UPDATE_COMMAND_UI(ID_VIEW_REFRESH, &CViewFoo::OnUpdateRefresh)
+//       ON_COMMAND_RANGE(ID_VIEW_DISPLAY_COLUMNS_NUMBER, ID_VIEW_DISPLAY_COLUMNS_RELEVANCY,
+//                        &CViewFoo::OnColumn)
+//       ON_NOTIFY(NM_SET_PROJECT_PATH, 0, &CViewFoo::OnPath) // void (NMHDR*, LRESULT*)
 //       ON_MESSAGE(WM_USER + 5, &CViewFoo::OnSomething)  // LRESULT (WPARAM, LPARAM)
 //       ON_WM_TIMER()                                    // void OnTimer(UINT_PTR)
 //   END_MESSAGE_MAP()

@@ -7,7 +7,7 @@
 
 namespace
 {
-bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size)
+bool ReadExactlyAt(int fd, uint64_t offset, void* buffer, size_t size)
 {
     size_t done = 0;
     while (done < size)
@@ -46,7 +46,8 @@ bool Extend(uint64_t& end, uint64_t offset, uint64_t count, uint64_t size, uint6
 bool GetElfImageEnd(int fd, uint64_t fileSize, uint64_t& end)
 {
     Elf64_Ehdr header;
-    if (fileSize < sizeof header || !ReadAt(fd, 0, &header, sizeof header) || !IsElf64(header))
+    if (fileSize < sizeof header || !ReadExactlyAt(fd, 0, &header, sizeof header) ||
+        !IsElf64(header))
         return false;
     end = sizeof header;
     if (header.e_phnum > 0)
@@ -55,7 +56,8 @@ bool GetElfImageEnd(int fd, uint64_t fileSize, uint64_t& end)
             !Extend(end, header.e_phoff, header.e_phnum, sizeof(Elf64_Phdr), fileSize))
             return false;
         std::vector<Elf64_Phdr> segments(header.e_phnum);
-        if (!ReadAt(fd, header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr)))
+        if (!ReadExactlyAt(fd, header.e_phoff, segments.data(),
+                           segments.size() * sizeof(Elf64_Phdr)))
             return false;
         for (const Elf64_Phdr& s : segments)
             if (!Extend(end, s.p_offset, 1, s.p_filesz, fileSize))
@@ -67,7 +69,8 @@ bool GetElfImageEnd(int fd, uint64_t fileSize, uint64_t& end)
             !Extend(end, header.e_shoff, header.e_shnum, sizeof(Elf64_Shdr), fileSize))
             return false;
         std::vector<Elf64_Shdr> sections(header.e_shnum);
-        if (!ReadAt(fd, header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
+        if (!ReadExactlyAt(fd, header.e_shoff, sections.data(),
+                           sections.size() * sizeof(Elf64_Shdr)))
             return false;
         for (const Elf64_Shdr& s : sections)
             if (s.sh_type != SHT_NOBITS && !Extend(end, s.sh_offset, 1, s.sh_size, fileSize))
@@ -79,7 +82,7 @@ bool GetElfImageEnd(int fd, uint64_t fileSize, uint64_t& end)
 uint16_t GetElfMachine(int fd)
 {
     Elf64_Ehdr header;
-    if (!ReadAt(fd, 0, &header, sizeof header) || !IsElf64(header))
+    if (!ReadExactlyAt(fd, 0, &header, sizeof header) || !IsElf64(header))
         return 0;
     return header.e_machine;
 }

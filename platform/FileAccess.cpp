@@ -16,16 +16,6 @@
 
 namespace
 {
-bool Usable(const PathRef& item, FileOp op)
-{
-    if (item.Error() != 0)
-    {
-        errno = item.Error();
-        return false;
-    }
-    return CheckFileFault(op, item.NameText()) == 0;
-}
-
 // Hands the bytes to `write` (pointer, count, bytes done so far) until all
 // are written; answers the count, or -1 with errno.
 template <class Write> int64_t WriteAll(const void* buffer, size_t size, Write write)
@@ -79,9 +69,19 @@ int OpenForRead(int dir, const char* name, bool followLink)
 }
 } // namespace
 
+bool IsPathUsable(const PathRef& item, FileOp op)
+{
+    if (item.Error() != 0)
+    {
+        errno = item.Error();
+        return false;
+    }
+    return CheckFileFault(op, item.NameText()) == 0;
+}
+
 int OpenFileForRead(const PathRef& file, bool followLink)
 {
-    if (!Usable(file, FileOp::Open))
+    if (!IsPathUsable(file, FileOp::Open))
         return -1;
     return OpenForRead(file.Dir(), file.Name(), followLink);
 }
@@ -115,7 +115,7 @@ int OpenListedFile(int folderFd, const std::string& name)
 
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
 {
-    if (!Usable(file, FileOp::Open))
+    if (!IsPathUsable(file, FileOp::Open))
         return -1;
     int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
     switch (mode)
@@ -137,7 +137,7 @@ int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
 
 int OpenFolder(const PathRef& folder, bool followLink)
 {
-    if (!Usable(folder, FileOp::Open))
+    if (!IsPathUsable(folder, FileOp::Open))
         return -1;
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink)
@@ -147,7 +147,7 @@ int OpenFolder(const PathRef& folder, bool followLink)
 
 int OpenItem(const PathRef& item, bool followLink)
 {
-    if (!Usable(item, FileOp::Open))
+    if (!IsPathUsable(item, FileOp::Open))
         return -1;
     return ::openat(item.Dir(), item.Name(), O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
@@ -262,23 +262,30 @@ int64_t AppendToFile(int fd, const void* buffer, size_t size)
                     [&](const char* p, size_t count, size_t) { return ::write(fd, p, count); });
 }
 
+bool WriteWhole(int fd, std::string_view bytes)
+{
+    return WriteAll(bytes.data(), bytes.size(),
+                    [&](const char* p, size_t count, size_t)
+                    { return ::write(fd, p, count); }) >= 0;
+}
+
 bool MakeFolder(const PathRef& folder, uint32_t permissions)
 {
-    if (!Usable(folder, FileOp::MakeFolder))
+    if (!IsPathUsable(folder, FileOp::MakeFolder))
         return false;
     return ::mkdirat(folder.Dir(), folder.Name(), permissions) == 0;
 }
 
 bool RemoveFile(const PathRef& file)
 {
-    if (!Usable(file, FileOp::RemoveFile))
+    if (!IsPathUsable(file, FileOp::RemoveFile))
         return false;
     return ::unlinkat(file.Dir(), file.Name(), 0) == 0;
 }
 
 bool RemoveFolder(const PathRef& folder)
 {
-    if (!Usable(folder, FileOp::RemoveFolder))
+    if (!IsPathUsable(folder, FileOp::RemoveFolder))
         return false;
     return ::unlinkat(folder.Dir(), folder.Name(), AT_REMOVEDIR) == 0;
 }
@@ -296,7 +303,7 @@ bool SyncFileData(int fd)
 
 bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes)
 {
-    if (!Usable(item, FileOp::SetAttributes))
+    if (!IsPathUsable(item, FileOp::SetAttributes))
         return false;
     // Work on the inode that was opened, so that an item swapped for a link
     // between the look and the change cannot redirect the change.
@@ -325,13 +332,13 @@ bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes, const FileSta
     const bool wantReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     const bool noWriteBits = (known.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (known.IsLink() || (wantReadOnly ? noWriteBits : !readOnly))
-        return Usable(item, FileOp::SetAttributes);
+        return IsPathUsable(item, FileOp::SetAttributes);
     return ApplyWindowsAttributes(item, attributes);
 }
 
 bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime)
 {
-    if (!Usable(item, FileOp::SetTimes))
+    if (!IsPathUsable(item, FileOp::SetTimes))
         return false;
     timespec times[2];
     times[0] = accessTime ? FileTimeToTimespec(accessTime) : timespec{0, UTIME_OMIT};
@@ -341,12 +348,11 @@ bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime)
 
 namespace
 {
-constexpr const char* kAclAttribute = "system.posix_acl_access";
 }
 
 bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string& acl)
 {
-    if (!Usable(item, FileOp::Stat))
+    if (!IsPathUsable(item, FileOp::Stat))
         return false;
     struct stat st;
     if (::fstatat(item.Dir(), item.Name(), &st, 0) != 0)
@@ -378,7 +384,7 @@ bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string&
 
 bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::string& acl)
 {
-    if (!Usable(item, FileOp::SetAttributes))
+    if (!IsPathUsable(item, FileOp::SetAttributes))
         return false;
     struct stat st;
     if (::fstatat(item.Dir(), item.Name(), &st, 0) != 0)
@@ -397,7 +403,7 @@ bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::st
 
 bool ReadLinkTarget(const PathRef& link, std::string& target)
 {
-    if (!Usable(link, FileOp::Stat))
+    if (!IsPathUsable(link, FileOp::Stat))
         return false;
     std::string buffer(256, '\0');
     for (;;)

@@ -8,6 +8,7 @@
 // follow a final symlink.
 #pragma once
 
+#include "platform/FileFaults.h"
 #include "platform/FileStatus.h"
 #include "platform/PathRef.h"
 #include "platform/WinTypes.h"
@@ -24,6 +25,12 @@ enum class OpenMode
     CreateAlways, // created or truncated
     OpenAlways,   // created when missing, kept when present
 };
+
+// Whether the item's path was resolved and the fault seam lets `op` go on;
+// errno says why not.
+bool IsPathUsable(const PathRef& item, FileOp op);
+// The extended attribute that holds an item's access control list.
+constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 // Opens a regular file for reading. FIFOs, sockets and devices are refused
 // with EINVAL without blocking on them; a folder gives EISDIR.
@@ -78,6 +85,10 @@ int OpenFileForAppend(const PathRef& file, bool truncate, uint32_t permissions =
 // Writes the bytes at the end with as few calls as the system allows (one,
 // unless it takes a part only); answers the bytes written or -1.
 int64_t AppendToFile(int fd, const void* buffer, size_t size);
+// Writes every byte at the descriptor's position, again after a short write
+// or a signal, without asking the fault seam (the caller asks it with the
+// name it writes): whether all were written; errno says why not.
+bool WriteWhole(int fd, std::string_view bytes);
 
 // Cuts or extends an open file to `size` bytes.
 bool TruncateFile(int fd, uint64_t size);

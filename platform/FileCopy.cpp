@@ -24,18 +24,6 @@
 
 namespace
 {
-constexpr const char* kAclAttribute = "system.posix_acl_access";
-
-bool Usable(const PathRef& item, FileOp op)
-{
-    if (item.Error() != 0)
-    {
-        errno = item.Error();
-        return false;
-    }
-    return CheckFileFault(op, item.NameText()) == 0;
-}
-
 bool NoAttributes(int error)
 {
     return error == ENOTSUP || error == EOPNOTSUPP;
@@ -142,7 +130,7 @@ bool CreatePrivateFolderInFolder(int folderFd, const std::string& baseName, std:
 
 int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissions)
 {
-    if (!Usable(file, FileOp::Open))
+    if (!IsPathUsable(file, FileOp::Open))
         return -1;
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -217,7 +205,7 @@ bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permiss
 bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
 {
     extras = ItemExtras();
-    if (!Usable(item, FileOp::ListStreams))
+    if (!IsPathUsable(item, FileOp::ListStreams))
         return false;
     const std::string path = item.PathForCall();
     std::vector<std::string> names;
@@ -346,7 +334,7 @@ bool SyncFolder(int folderFd)
 
 namespace
 {
-void FromStatx(const struct statx& sx, CopiedItemStatus& status)
+void CopiedStatusFromStatx(const struct statx& sx, CopiedItemStatus& status)
 {
     status.mode = sx.stx_mode;
     status.uid = sx.stx_uid;
@@ -365,7 +353,7 @@ bool StatxAt(int dir, const char* name, int flags, CopiedItemStatus& status)
     if (::statx(dir, name, flags | AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT, STATX_BASIC_STATS,
                 &sx) != 0)
         return false;
-    FromStatx(sx, status);
+    CopiedStatusFromStatx(sx, status);
     return true;
 }
 } // namespace

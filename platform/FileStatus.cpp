@@ -5,6 +5,7 @@
 #include "platform/Utf8.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,13 @@ bool FileStatus::IsLink() const
 bool FileStatus::IsRegular() const
 {
     return S_ISREG(mode);
+}
+
+std::string ModeText(uint32_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
 }
 
 bool GetFileStatus(const PathRef& item, FileStatus& status, bool followLink)

@@ -13,6 +13,7 @@
 #include "platform/PathRef.h"
 #include "platform/WinTypes.h"
 
+#include <string>
 #include <string_view>
 
 struct FileStatus
@@ -38,6 +39,9 @@ struct FileStatus
     bool IsLink() const;
     bool IsRegular() const;
 };
+
+// The permission bits of a mode as four octal digits ("0755"), for messages.
+std::string ModeText(uint32_t mode);
 
 // Never follows a final symlink unless asked to.
 bool GetFileStatus(const PathRef& item, FileStatus& status, bool followLink = false);

@@ -9,7 +9,6 @@
 namespace
 {
 // Below this the huge-page hint is not worth a mapping of its own.
-constexpr size_t kHugeHintFrom = 4 << 20;
 } // namespace
 
 void* AllocateLargeMemory(size_t size)
@@ -19,7 +18,7 @@ void* AllocateLargeMemory(size_t size)
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    if (size >= kHugeHintFrom)
+    if (size >= kHugePagesFrom)
         ::madvise(p, size, MADV_HUGEPAGE); // a hint: refused, the memory works the same
     return p;
 }
@@ -39,7 +38,7 @@ void* ResizeLargeMemory(void* data, size_t oldSize, size_t newSize)
     void* p = ::mremap(data, oldSize, newSize, MREMAP_MAYMOVE);
     if (p == MAP_FAILED)
         return nullptr;
-    if (newSize >= kHugeHintFrom && oldSize < kHugeHintFrom)
+    if (newSize >= kHugePagesFrom && oldSize < kHugePagesFrom)
         ::madvise(p, newSize, MADV_HUGEPAGE);
     return p;
 }

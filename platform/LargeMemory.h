@@ -11,6 +11,9 @@
 #include <new>
 #include <type_traits>
 
+// Memory of this size or more is offered huge pages.
+constexpr size_t kHugePagesFrom = 4 << 20;
+
 // Null when the system refuses the memory (or size is 0).
 void* AllocateLargeMemory(size_t size);
 // `size` must be the size it was allocated with; null is ignored.

@@ -1,4 +1,5 @@
 #include "platform/LockedMemory.h"
+#include "platform/LargeMemory.h"
 
 #include <mutex>
 #include <sys/mman.h>
@@ -7,7 +8,6 @@
 namespace
 {
 // Below this the huge-page hint is not worth it (as for large memory).
-constexpr size_t kHugeHintFrom = 4 << 20;
 
 // Raise the lock limit to what the administrator allows, once.
 void RaiseLockLimit()
@@ -44,7 +44,7 @@ void* AllocateLockedMemory(size_t size)
     // fault costs far more than zeroing the page. Blocks this large are
     // stream and copy buffers, which large files fill whole. A hint:
     // refused, the memory works the same.
-    if (size >= kHugeHintFrom)
+    if (size >= kHugePagesFrom)
         ::madvise(p, size, MADV_HUGEPAGE);
     return p;
 }

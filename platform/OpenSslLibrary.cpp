@@ -26,7 +26,7 @@ void* Open(const char* file)
     return library;
 }
 
-const OpenSslApi* Load()
+const OpenSslApi* LoadOpenSsl()
 {
     // Kept loaded for the rest of the process: sessions may live until exit.
     // libcrypto first, so that libssl's own need of it is met by that copy.
@@ -65,7 +65,7 @@ bool SetOpenSslLibraryFolder(const std::string& folder)
 
 const OpenSslApi* LoadOpenSslApi()
 {
-    return g_library.Get<OpenSslApi>(Load);
+    return g_library.Get<OpenSslApi>(LoadOpenSsl);
 }
 
 std::string OpenSslLoadError()

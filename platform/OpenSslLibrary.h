@@ -71,6 +71,11 @@ struct OpenSslApi
 // The first call loads the libraries; the answer stays for the life of the
 // process.
 const OpenSslApi* LoadOpenSslApi();
+// The entry points of a process that has loaded them (LoadOpenSslApi answered).
+inline const OpenSslApi& OpenSsl()
+{
+    return *LoadOpenSslApi();
+}
 // Why the libraries could not be loaded (empty while they could).
 std::string OpenSslLoadError();
 // The folder the loader takes the libraries from (empty: found the usual

@@ -1,6 +1,8 @@
 #include "platform/PrivateTemp.h"
 
+#include "platform/FileAccess.h"
 #include "platform/FileHandle.h"
+#include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
 #include "platform/SystemFolders.h"
 
@@ -47,13 +49,6 @@ std::atomic<size_t> g_recorded{0}; // entries since the record was last rewritte
 std::vector<std::string> g_notes;
 std::string g_lastRefusal;
 
-std::string OctalMode(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
-}
-
 // What keeps a folder from being the user's own private one, or empty.
 std::string PrivateFolderFault(const struct stat& st)
 {
@@ -62,7 +57,7 @@ std::string PrivateFolderFault(const struct stat& st)
     if (st.st_uid != ::geteuid())
         return "owned by user id " + std::to_string(st.st_uid);
     if ((st.st_mode & 077) != 0)
-        return "open to others (mode " + OctalMode(st.st_mode) + ")";
+        return "open to others (mode " + ModeText(st.st_mode) + ")";
     return std::string();
 }
 
@@ -210,20 +205,6 @@ std::vector<RecordEntry> ReadRecord(int fd)
             entries.push_back(std::move(e));
     }
     return entries;
-}
-
-bool WriteWhole(int fd, const std::string& bytes)
-{
-    for (size_t done = 0; done < bytes.size();)
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 std::string BaseName(const std::string& path)

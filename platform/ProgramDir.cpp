@@ -1,7 +1,9 @@
 #include "platform/ProgramDir.h"
 
 #include "platform/FileAccess.h"
+#include "platform/FileStatus.h"
 #include "platform/PrivateTemp.h"
+#include "platform/SharedLibrary.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
 
@@ -62,13 +64,6 @@ void MakeFolders(const std::string& path)
     }
 }
 
-std::string ModeText(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
-}
-
 // What keeps the item from holding code the program runs, or empty: it
 // must be no link, of the kind asked for, owned by root or the user, and
 // writable by nobody else.
@@ -81,11 +76,11 @@ std::string CodeItemFault(const std::string& path, bool folder)
         return path + " is a link";
     if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
         return path + (folder ? " is no folder" : " is no regular file");
-    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+    if (IsTrustedForCode(st.st_uid, st.st_mode))
+        return std::string();
+    if (IsTrustedForCode(::geteuid(), st.st_mode))
         return path + " is owned by user id " + std::to_string(st.st_uid);
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return path + " may be written by others (mode " + ModeText(st.st_mode) + ")";
-    return std::string();
+    return path + " may be written by others (mode " + ModeText(st.st_mode) + ")";
 }
 
 // The installed layout of the program in `program` (a path without links,
@@ -248,20 +243,13 @@ bool IsUsersOwn(const struct stat& st)
     return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string OctalMode(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
-}
-
 // What is wrong with the item for settings of the user's, or empty.
 std::string Untrusted(const struct stat& st)
 {
     if (st.st_uid != ::geteuid())
         return "owned by user id " + std::to_string(st.st_uid);
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "others may write it (mode " + OctalMode(st.st_mode) + ")";
+        return "others may write it (mode " + ModeText(st.st_mode) + ")";
     return std::string();
 }
 } // namespace

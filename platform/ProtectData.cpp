@@ -17,11 +17,6 @@ namespace
 {
 // Cipher contexts exist only once OpenSSL was loaded (ProtectData and
 // UnprotectData make sure of it first).
-const OpenSslApi& Ssl()
-{
-    return *LoadOpenSslApi();
-}
-
 std::string KeyPath(const WString& folder)
 {
     return WideToUtf8(folder) + "/" + WideToUtf8(kProtectKeyFileName);
@@ -128,7 +123,7 @@ IProtectDataSource& Source()
 
 struct CipherContextFree
 {
-    void operator()(EVP_CIPHER_CTX* ctx) const { Ssl().EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* ctx) const { OpenSsl().EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 

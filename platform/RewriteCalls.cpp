@@ -1,5 +1,6 @@
 #include "platform/RewriteCalls.h"
 
+#include "platform/FileAccess.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/StaleTemporaries.h"
@@ -84,27 +85,6 @@ bool LookUnchanged(const std::string& path, const RewriteSnapshot& snapshot, Rew
         return Fail(fault, RewriteFaultKind::Changed);
     if (now.links > 1)
         return Fail(fault, RewriteFaultKind::HardLinks);
-    return true;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty())
-    {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-        {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
     return true;
 }
 
@@ -248,7 +228,7 @@ FileHandle OpenForRewrite(const std::string& path, uint64_t maxSize, RewriteSnap
 
 // Reads size bytes at offset; the bytes read (fewer at the end of the file
 // or on an error, which goes to error).
-size_t ReadAt(int fd, char* to, size_t size, uint64_t offset, int& error)
+size_t ReadFullyAt(int fd, char* to, size_t size, uint64_t offset, int& error)
 {
     size_t done = 0;
     while (done < size)
@@ -306,7 +286,7 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
     const size_t size = size_t(snapshot.size);
     bytes.resize(size);
     int readError = 0;
-    if (ReadAt(fd, bytes.data(), size, 0, readError) < size)
+    if (ReadFullyAt(fd, bytes.data(), size, 0, readError) < size)
     {
         bytes.clear();
         return FailShortRead(fault, readError);
@@ -340,7 +320,7 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
         for (bool first = true;; first = false)
         {
             const size_t want = size_t(std::min<uint64_t>(kRewritePieceBytes, size - at));
-            if (ReadAt(fd, room + kept, want, at, readError) < want)
+            if (ReadFullyAt(fd, room + kept, want, at, readError) < want)
                 return FailShortRead(fault, readError);
             at += want;
             const size_t total = kept + want;
@@ -363,7 +343,7 @@ bool ReadForRewrite(const std::string& path, uint64_t maxSize, RewriteSnapshot& 
             prefilter->wholeSize(size);
     }
     char* room = have == size ? buffer.Room(0) : buffer.Room(size);
-    if (have < size && ReadAt(fd, room, size, 0, readError) < size)
+    if (have < size && ReadFullyAt(fd, room, size, 0, readError) < size)
         return FailShortRead(fault, readError);
     bytes = std::string_view(room, size);
     return true;
@@ -398,7 +378,7 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot, std:
         return Fail(fault, RewriteFaultKind::OwnerNotKept, errno);
     if (const int injected = CheckFileFault(FileOp::Write, temp.Name()))
         return Fail(fault, RewriteFaultKind::Io, injected);
-    if (!WriteAll(temp.Fd(), bytes))
+    if (!WriteWhole(temp.Fd(), bytes))
         return Fail(fault, RewriteFaultKind::Io, errno);
     if (!CopyUserAttributes(path, temp.Fd()))
         return Fail(fault, RewriteFaultKind::Io, errno);

@@ -35,8 +35,8 @@ bool IsSharedLibraryLoaded(const std::string& path)
     return true;
 }
 
-bool IsTrustedForCode(const FileStatus& status)
+bool IsTrustedForCode(uint32_t uid, uint32_t mode)
 {
-    const bool owner = status.uid == 0 || status.uid == ::geteuid();
-    return owner && (status.mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool owner = uid == 0 || uid == ::geteuid();
+    return owner && (mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -26,4 +26,8 @@ bool IsSharedLibraryLoaded(const std::string& path);
 // user the program runs as, and writable by nobody else (neither the group
 // nor others have the write bit). Anyone else who can write it could make
 // the program run their code.
-bool IsTrustedForCode(const FileStatus& status);
+bool IsTrustedForCode(uint32_t uid, uint32_t mode);
+inline bool IsTrustedForCode(const FileStatus& status)
+{
+    return IsTrustedForCode(status.uid, status.mode);
+}

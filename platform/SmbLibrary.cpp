@@ -4,7 +4,7 @@
 
 namespace
 {
-SmbApi* Load()
+SmbApi* LoadSmb()
 {
     // Kept loaded for the rest of the process: sessions may live until exit.
     void* library = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -23,6 +23,6 @@ SmbApi* Load()
 
 const SmbApi* LoadSmbApi()
 {
-    static const SmbApi* const api = Load();
+    static const SmbApi* const api = LoadSmb();
     return api;
 }

@@ -62,19 +62,14 @@ std::string g_trustFile;
 
 // Sessions exist only once OpenSSL was loaded (StartTls makes sure of it),
 // so everything that works on one may take the entry points as there.
-const OpenSslApi& Ssl()
-{
-    return *LoadOpenSslApi();
-}
-
 std::string OpenSslError(const char* what)
 {
     std::string text = what;
     unsigned long code = 0;
-    while ((code = Ssl().ERR_get_error()) != 0)
+    while ((code = OpenSsl().ERR_get_error()) != 0)
     {
         char buffer[256];
-        Ssl().ERR_error_string_n(code, buffer, sizeof buffer);
+        OpenSsl().ERR_error_string_n(code, buffer, sizeof buffer);
         text += std::string(": ") + buffer;
     }
     return text;
@@ -102,9 +97,9 @@ struct CTlsSocket::Tls
     ~Tls()
     {
         if (ssl)
-            Ssl().SSL_free(ssl);
+            OpenSsl().SSL_free(ssl);
         if (ctx)
-            Ssl().SSL_CTX_free(ctx);
+            OpenSsl().SSL_CTX_free(ctx);
     }
 };
 
@@ -125,7 +120,7 @@ void CTlsSocket::Close()
     if (m_pTls && m_pTls->ssl && m_fd >= 0)
     {
         const SigPipeHeld held;
-        Ssl().SSL_shutdown(m_pTls->ssl); // best effort, never waits
+        OpenSsl().SSL_shutdown(m_pTls->ssl); // best effort, never waits
     }
     m_pTls.reset();
     if (m_fd >= 0)
@@ -249,53 +244,53 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
         return false;
     }
     auto tls = std::make_unique<Tls>();
-    tls->ctx = Ssl().SSL_CTX_new(Ssl().TLS_client_method());
+    tls->ctx = OpenSsl().SSL_CTX_new(OpenSsl().TLS_client_method());
     // SSL_CTX_set_min_proto_version and SSL_set_tlsext_host_name are macros
     // over the ctrl calls.
-    if (!tls->ctx ||
-        Ssl().SSL_CTX_ctrl(tls->ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr) != 1)
+    if (!tls->ctx || OpenSsl().SSL_CTX_ctrl(tls->ctx, SSL_CTRL_SET_MIN_PROTO_VERSION,
+                                            TLS1_2_VERSION, nullptr) != 1)
     {
         error = OpenSslError("TLS set-up failed");
         return false;
     }
-    Ssl().SSL_CTX_set_verify(tls->ctx, SSL_VERIFY_PEER, nullptr);
-    Ssl().SSL_CTX_set_default_verify_paths(tls->ctx);
+    OpenSsl().SSL_CTX_set_verify(tls->ctx, SSL_VERIFY_PEER, nullptr);
+    OpenSsl().SSL_CTX_set_default_verify_paths(tls->ctx);
     {
         std::lock_guard lock(g_trustLock);
         if (!g_trustFile.empty() &&
-            Ssl().SSL_CTX_load_verify_locations(tls->ctx, g_trustFile.c_str(), nullptr) != 1)
+            OpenSsl().SSL_CTX_load_verify_locations(tls->ctx, g_trustFile.c_str(), nullptr) != 1)
         {
             error = OpenSslError("cannot read the trust file");
             return false;
         }
     }
-    tls->ssl = Ssl().SSL_new(tls->ctx);
-    if (!tls->ssl || Ssl().SSL_set_fd(tls->ssl, m_fd) != 1)
+    tls->ssl = OpenSsl().SSL_new(tls->ctx);
+    if (!tls->ssl || OpenSsl().SSL_set_fd(tls->ssl, m_fd) != 1)
     {
         error = OpenSslError("TLS set-up failed");
         return false;
     }
-    X509_VERIFY_PARAM* param = Ssl().SSL_get0_param(tls->ssl);
+    X509_VERIFY_PARAM* param = OpenSsl().SSL_get0_param(tls->ssl);
     if (IsIpAddress(host))
-        Ssl().X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+        OpenSsl().X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
     else
     {
-        Ssl().X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        Ssl().X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
-        Ssl().SSL_ctrl(tls->ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                       const_cast<char*>(host.c_str()));
+        OpenSsl().X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        OpenSsl().X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+        OpenSsl().SSL_ctrl(tls->ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                           const_cast<char*>(host.c_str()));
     }
     for (;;)
     {
-        Ssl().ERR_clear_error();
+        OpenSsl().ERR_clear_error();
         int done = 0;
         {
             const SigPipeHeld held;
-            done = Ssl().SSL_connect(tls->ssl);
+            done = OpenSsl().SSL_connect(tls->ssl);
         }
         if (done == 1)
             break;
-        const int reason = Ssl().SSL_get_error(tls->ssl, done);
+        const int reason = OpenSsl().SSL_get_error(tls->ssl, done);
         if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
         {
             if (!WaitFor(reason == SSL_ERROR_WANT_WRITE, error))
@@ -305,15 +300,15 @@ bool CTlsSocket::StartTls(const std::string& host, std::string& error)
             }
             continue;
         }
-        const long verify = Ssl().SSL_get_verify_result(tls->ssl);
+        const long verify = OpenSsl().SSL_get_verify_result(tls->ssl);
         if (verify != X509_V_OK)
             error = std::string("certificate not trusted: ") +
-                    Ssl().X509_verify_cert_error_string(verify);
-        else if ((Ssl().ERR_peek_error() == 0 &&
+                    OpenSsl().X509_verify_cert_error_string(verify);
+        else if ((OpenSsl().ERR_peek_error() == 0 &&
                   (reason == SSL_ERROR_SYSCALL || reason == SSL_ERROR_ZERO_RETURN)) ||
-                 ERR_GET_REASON(Ssl().ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+                 ERR_GET_REASON(OpenSsl().ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
         {
-            Ssl().ERR_clear_error();
+            OpenSsl().ERR_clear_error();
             error = "TLS handshake failed: the server closed the connection";
         }
         else
@@ -335,19 +330,19 @@ bool CTlsSocket::SendAll(std::string_view data, std::string& error)
         }
         if (IsTls())
         {
-            Ssl().ERR_clear_error();
+            OpenSsl().ERR_clear_error();
             int n = 0;
             {
                 const SigPipeHeld held;
-                n = Ssl().SSL_write(m_pTls->ssl, data.data(),
-                                    int(std::min<size_t>(data.size(), 1 << 20)));
+                n = OpenSsl().SSL_write(m_pTls->ssl, data.data(),
+                                        int(std::min<size_t>(data.size(), 1 << 20)));
             }
             if (n > 0)
             {
                 data.remove_prefix(size_t(n));
                 continue;
             }
-            const int reason = Ssl().SSL_get_error(m_pTls->ssl, n);
+            const int reason = OpenSsl().SSL_get_error(m_pTls->ssl, n);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
             {
                 if (!WaitFor(reason == SSL_ERROR_WANT_WRITE, error))
@@ -389,19 +384,19 @@ bool CTlsSocket::Fill(std::string& error)
         }
         if (IsTls())
         {
-            Ssl().ERR_clear_error();
+            OpenSsl().ERR_clear_error();
             int n = 0;
             {
                 // A read may answer the peer (an alert, a key update).
                 const SigPipeHeld held;
-                n = Ssl().SSL_read(m_pTls->ssl, chunk, sizeof chunk);
+                n = OpenSsl().SSL_read(m_pTls->ssl, chunk, sizeof chunk);
             }
             if (n > 0)
             {
                 m_buffer.append(chunk, size_t(n));
                 return true;
             }
-            const int reason = Ssl().SSL_get_error(m_pTls->ssl, n);
+            const int reason = OpenSsl().SSL_get_error(m_pTls->ssl, n);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
             {
                 if (!WaitFor(reason == SSL_ERROR_WANT_WRITE, error))
@@ -409,11 +404,11 @@ bool CTlsSocket::Fill(std::string& error)
                 continue;
             }
             error = reason == SSL_ERROR_ZERO_RETURN || reason == SSL_ERROR_SYSCALL ||
-                            ERR_GET_REASON(Ssl().ERR_peek_error()) ==
+                            ERR_GET_REASON(OpenSsl().ERR_peek_error()) ==
                                 SSL_R_UNEXPECTED_EOF_WHILE_READING
                         ? "the server closed the connection"
                         : OpenSslError("receive failed");
-            Ssl().ERR_clear_error();
+            OpenSsl().ERR_clear_error();
             return false;
         }
         const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);

@@ -2,23 +2,29 @@
 """Gives the program's commands names and makes the code use them.
 
 The command table is the menu tree in mainframe/commands/BuiltinMenus.cpp.
-This script writes mainframe/commands/CommandIds.h: a name for every command
-of the table (ID_<menu>_<item text>, or the name platform/Ids.h already
-gives the number), followed by the names of the commands that no menu holds
-(kept by hand below the marker line). It then rewrites every bare command
-number in the message maps (ON_COMMAND, ON_UPDATE_COMMAND_UI, their _RANGE
-and _EX forms) and in the tests' Command(N) calls and WM_COMMAND messages
-into its name, adding the
-header's include where it is missing.
+This script writes platform/CommandIds.h, in the lowest library so that every
+library may include it: a name for every command of the table
+(ID_<menu>_<item text>, or the name platform/Ids.h already gives the
+number), followed by the names of the commands that no menu holds (kept by
+hand below the marker line). It then rewrites every bare number that the
+header or platform/Ids.h names as a command (from 32768 up) into its name,
+wherever it stands in the program's code (the command table keeps its
+numbers: it is where they are given), and in the tests' Command(N) calls
+and WM_COMMAND messages, adding the header's include where it is missing.
+
+Control ids (numbers below 32768) are checked, not rewritten: a message-map
+entry (ON_COMMAND, ON_NOTIFY, ...) and a WM_COMMAND message name their id,
+and a file does not write bare the number of a control id that its message
+map names.
 
 Re-running it changes nothing once the code is named: a name, once given,
 stays (the header is read back first), so mending a menu text does not
 rename its command. With --check it writes nothing and fails (exit 1) when
-the header disagrees with the table or a bare command number is left (any
-number from 32768 up: those are commands; smaller ones are control ids).
+the header disagrees with the table or a bare number is left.
 
   python3 scripts/name-command-ids.py           # rewrite
   python3 scripts/name-command-ids.py --check   # what the test runs
+  python3 scripts/name-command-ids.py --check --root DIR   # another tree
 """
 import argparse
 import os
@@ -27,9 +33,9 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLE = "mainframe/commands/BuiltinMenus.cpp"
-HEADER = "mainframe/commands/CommandIds.h"
+HEADER = "platform/CommandIds.h"
 PLATFORM_IDS = "platform/Ids.h"
-INCLUDE = '#include "mainframe/commands/CommandIds.h"'
+INCLUDE = '#include "platform/CommandIds.h"'
 HAND_MARKER = "// Commands that no menu holds"
 FIRST_COMMAND = 32768
 SOURCE_DIRS = [
@@ -44,23 +50,32 @@ ANY_ID_DEFINITION = re.compile(
 MAP_ENTRY = re.compile(
     r"\b(ON_COMMAND|ON_COMMAND_EX|ON_UPDATE_COMMAND_UI|ON_COMMAND_RANGE"
     r"|ON_UPDATE_COMMAND_UI_RANGE)\(\s*(\w+)(\s*,\s*)(\w+)?")
+# Every message-map entry with ids among its arguments: all of them but the
+# handler (ON_NOTIFY's first one is a notification code, ON_MESSAGE's a
+# message).
+ANY_MAP_ENTRY = re.compile(
+    r"\b(ON_COMMAND(?:_EX)?(?:_RANGE)?|ON_UPDATE_COMMAND_UI(?:_RANGE)?|ON_NOTIFY(?:_RANGE)?"
+    r"|ON_MESSAGE)\(([^;&]*?),\s*&")
+# A command sent or posted by its number.
+COMMAND_MESSAGE = re.compile(r"\bWM_COMMAND\s*,\s*(?:WPARAM\(\s*)?(\d+)\b")
 # The tests' commands: Command(N) and WM_COMMAND messages.
 TEST_COMMAND = re.compile(r"((?<!\w)Command\(\s*|\bWM_COMMAND,\s*)(\d+)(?=\s*[,)])")
+# Comments, string and character literals: numbers in them stay as written.
+NOT_CODE = re.compile(
+    r'//[^\n]*|/\*.*?\*/|(?:u8|[uUL])?"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'', re.S)
+# A decimal number of its own (not part of a name, a float or a hex number).
+NUMBER = re.compile(r"(?<![\w.'])(\d+)(?![\w.'])")
 # A constant of its own for a command number: the header names it once.
 LOCAL_CONSTANT = re.compile(
     r"^[ \t]*(?:static\s+|inline\s+)*(?:constexpr|const)\s+"
     r"(?:UINT|int|int32_t|unsigned(?:\s+int)?|uint32_t|WORD|DWORD)\s+(\w+)\s*=\s*(\d+)\s*;", re.M)
-# The constants that must keep a number of their own: their libraries lie
-# below mainframe/commands and may not include the header. Each writes the
-# header's name in a comment beside it, so a grep of the name finds it.
-KEPT_CONSTANTS = {
-    "viewers/ViewerFind.h:kCmdNextBookmark": "viewers lies below mainframe/commands",
-    "viewers/ViewerFind.h:kCmdPreviousBookmark": "viewers lies below mainframe/commands",
-    "viewers/ViewerFind.h:kCmdNextBookmarkInFolder": "viewers lies below mainframe/commands",
-    "viewers/ViewerFind.h:kCmdPreviousBookmarkInFolder": "viewers lies below mainframe/commands",
-    "table/DataDisplay4Table.h:kFirstColumnCommand": "table lies below mainframe/commands",
-    "jobs/core/JobWindows.h:kJobFinishedCommand": "jobs/core lies below mainframe/commands",
-}
+# Any named number: a constant or a #define, wherever it is defined.
+NAMED_NUMBER = re.compile(
+    r"\b(?:constexpr|const)\s+(?:static\s+)?(?:UINT|int|int32_t|unsigned(?:\s+int)?|uint32_t"
+    r"|WORD|DWORD)\s+(\w+)\s*=\s*(\d+)\s*;|#define\s+(\w+)\s+(\d+)\b")
+# Control ids below this are not looked for bare: small numbers are mostly
+# counts, sizes and indexes (the message maps still name every id).
+FIRST_CONTROL_ID = 1000
 # A constant whose name says it is a command (or a bar's control or a
 # status pane) takes its name from the header even when no menu holds it:
 # the header names it by hand.
@@ -146,28 +161,6 @@ def read_header():
     return menu, hand_names, hand_text
 
 
-def layers():
-    """The library folders, lowest first (cmake/Layers.cmake)."""
-    text = read("cmake/Layers.cmake")
-    folders = []
-    for m in re.finditer(r"set\((VARKEL_\w+_LAYERS)(.*?)\)", text, re.S):
-        for line in m.group(2).splitlines():
-            line = line.split("#")[0].strip()
-            if line:
-                folders.append(line)
-    return folders
-
-
-def below_header(path, order):
-    """Whether the file lies in a library below the header's: it may not include it."""
-    own = os.path.dirname(HEADER)
-    best = None
-    for folder in order:
-        if path.startswith(folder + "/") and (best is None or len(folder) > len(best)):
-            best = folder
-    return best is not None and order.index(best) < order.index(own)
-
-
 def source_files():
     for top in SOURCE_DIRS:
         for folder, dirs, files in os.walk(os.path.join(ROOT, top)):
@@ -236,7 +229,36 @@ def ranges_of(named):
     return sorted(ranges, key=lambda r: r[1] - r[0])
 
 
-def rewrite(text, named, ranges, is_test):
+def code_parts(text):
+    """The text cut into (is code, part): comments and literals are not code."""
+    parts = []
+    at = 0
+    for m in NOT_CODE.finditer(text):
+        parts.append((True, text[at:m.start()]))
+        parts.append((False, m.group(0)))
+        at = m.end()
+    parts.append((True, text[at:]))
+    return parts
+
+
+def code_only(text):
+    """The text with its comments and literals blanked (lines kept)."""
+    return "".join(part if is_code else re.sub(r"[^\n]", " ", part)
+                   for is_code, part in code_parts(text))
+
+
+def command_name(number, named, ranges, in_expression):
+    """The name of a command number: its own, else first of a range + offset."""
+    if number in named:
+        return named[number]
+    for first, last, name in ranges:
+        if first < number <= last:
+            text = "%s + %d" % (name, number - first)
+            return "(%s)" % text if in_expression else text
+    return None
+
+
+def rewrite(text, named, ranges, is_test, is_table):
     """The text with its bare command numbers named; the numbers left bare."""
     bare = []
 
@@ -244,11 +266,9 @@ def rewrite(text, named, ranges, is_test):
         if not token or not token.isdigit():
             return token
         number = int(token)
-        if number in named:
-            return named[number]
-        for first, last, name in ranges:
-            if first < number <= last:
-                return "%s + %d" % (name, number - first)
+        name = command_name(number, named, ranges, False)
+        if name:
+            return name
         if number >= FIRST_COMMAND:
             bare.append(number)
         return token
@@ -260,10 +280,68 @@ def rewrite(text, named, ranges, is_test):
             second = name_of(second)
         return "%s(%s%s%s" % (m.group(1), first, m.group(3), second or "")
 
-    text = MAP_ENTRY.sub(map_entry, text)
-    if is_test:
-        text = TEST_COMMAND.sub(lambda m: m.group(1) + name_of(m.group(2)), text)
-    return text, bare
+    def any_number(m):
+        number = int(m.group(1))
+        if number < FIRST_COMMAND:
+            return m.group(0)
+        return command_name(number, named, ranges, True) or m.group(0)
+
+    parts = []
+    for is_code, part in code_parts(text):
+        if is_code:
+            part = MAP_ENTRY.sub(map_entry, part)
+            if is_test:
+                part = TEST_COMMAND.sub(lambda m: m.group(1) + name_of(m.group(2)), part)
+            elif not is_table:
+                part = NUMBER.sub(any_number, part)
+        parts.append(part)
+    return "".join(parts), bare
+
+
+def named_numbers():
+    """Every constant's number by name, over the program's code (a name that
+    stands for two numbers in two places is left out)."""
+    values = {}
+    for path in source_files():
+        if path.startswith("tests/"):
+            continue
+        for m in NAMED_NUMBER.finditer(code_only(read(path))):
+            name = m.group(1) or m.group(3)
+            values.setdefault(name, set()).add(int(m.group(2) or m.group(4)))
+    return {name: next(iter(v)) for name, v in values.items() if len(v) == 1}
+
+
+def control_id_problems(path, text, numbers):
+    """Control ids written as numbers: in a message map, in a WM_COMMAND
+    message, or bare beside the map that names them."""
+    problems = []
+    code = code_only(text)
+
+    def line_of(at):
+        return code.count("\n", 0, at) + 1
+
+    named_here = set()
+    for m in ANY_MAP_ENTRY.finditer(code):
+        args = [a.strip() for a in m.group(2).split(",")]
+        if m.group(1).startswith(("ON_NOTIFY", "ON_MESSAGE")):
+            args = args[1:]
+        for arg in args:
+            if arg.isdigit() and int(arg) != 0:
+                problems.append("%s:%d: %s(%s): name the control id" %
+                                (path, line_of(m.start()), m.group(1), arg))
+            elif arg in numbers and FIRST_CONTROL_ID <= numbers[arg] < FIRST_COMMAND:
+                named_here.add(numbers[arg])
+    for m in COMMAND_MESSAGE.finditer(code):
+        if int(m.group(1)) != 0:
+            problems.append("%s:%d: WM_COMMAND %s: name the id" %
+                            (path, line_of(m.start()), m.group(1)))
+    definitions = {m.start(2) if m.group(2) else m.start(4)
+                   for m in NAMED_NUMBER.finditer(code)}
+    for m in NUMBER.finditer(code):
+        if int(m.group(1)) in named_here and m.start() not in definitions:
+            problems.append("%s:%d: control id %s is written bare: use its name" %
+                            (path, line_of(m.start()), m.group(1)))
+    return problems
 
 
 def is_command(number, named, ranges, table):
@@ -287,10 +365,13 @@ def add_include(text):
 
 
 def main():
+    global ROOT
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--check", action="store_true",
                         help="write nothing; fail when anything would change")
+    parser.add_argument("--root", default=ROOT, help="the source tree (default: this one)")
     args = parser.parse_args()
+    ROOT = os.path.abspath(args.root)
 
     commands = parse_table()
     table = {number for number, _, _, _ in commands}
@@ -320,34 +401,24 @@ def main():
         changed.append(HEADER)
         if not args.check:
             write(HEADER, new_header)
-    order = layers()
+    numbers = named_numbers()
     for path in sorted(source_files()):
-        if path == HEADER:
+        if path in (HEADER, PLATFORM_IDS):
             continue
         text = read(path)
-        for m in LOCAL_CONSTANT.finditer(text):
+        is_test = path.startswith("tests/")
+        for m in LOCAL_CONSTANT.finditer(code_only(text)):
             number = int(m.group(2))
-            if path == PLATFORM_IDS:
-                continue
             if not is_command(number, named, ranges, table):
                 if number >= FIRST_COMMAND and COMMAND_LIKE_NAME.match(m.group(1)):
                     problems.append("%s: %s = %d: name the command in %s by hand and use "
                                     "that name" % (path, m.group(1), number, HEADER))
                 continue
-            if "%s:%s" % (path, m.group(1)) not in KEPT_CONSTANTS:
-                problems.append("%s: %s = %d: use the header's name for command %d" %
-                                (path, m.group(1), number, number))
-            elif number in named:
-                # The line itself or the one above it.
-                begin = text.rfind("\n", 0, max(text.rfind("\n", 0, m.start()), 0)) + 1
-                line = text[begin:text.find("\n", m.start())]
-                if not re.search(r"//.*\b%s\b" % named[number], line):
-                    problems.append("%s: %s = %d: a comment beside or above it names %s" %
-                                    (path, m.group(1), number, named[number]))
-        if path == HEADER or below_header(path, order):
-            continue
-        is_test = path.startswith("tests/")
-        new_text, bare = rewrite(text, named, ranges, is_test)
+            problems.append("%s: %s = %d: use the header's name for command %d" %
+                            (path, m.group(1), number, number))
+        if not is_test:
+            problems.extend(control_id_problems(path, text, numbers))
+        new_text, bare = rewrite(text, named, ranges, is_test, path == TABLE)
         for number in sorted(set(bare)):
             problems.append("%s: command %d has no name (add it to the menus, or name it "
                             "by hand in %s)" % (path, number, HEADER))

@@ -9,6 +9,7 @@
 #include "base/Strings.h"
 #include "base/TypedSorts.h"
 #include "jobs/model/ReportColumn.h"
+#include "platform/CommandIds.h"
 #include "platform/ThreadPriority.h"
 #include "table/TableCodePage.h"
 #include "table/TableParts.h"
@@ -414,7 +415,7 @@ ColumnInfo CDataDisplay4Table::MakeColumnInfo(uint64_t column, const WString& ti
     info.m_nDefaultPosition = int32_t(column);
     info.m_nId = kFirstColumnId + int32_t(column);
     info.m_strKey = KeyOfColumn(column);
-    info.m_nCommand = column <= kLastCommandColumn ? kFirstColumnCommand + int32_t(column) : 0;
+    info.m_nCommand = column <= kLastCommandColumn ? ID_EXTERNAL_FIRST + int32_t(column) : 0;
     info.m_strTitle = title;
     info.m_bVisible = 1;
     info.m_nWidth = width;

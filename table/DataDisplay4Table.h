@@ -43,11 +43,9 @@ public:
     // The column id of the file's first column (the string of its default
     // title, "A"); column n has kFirstColumnId + n.
     static constexpr int32_t kFirstColumnId = 658;
-    // The show/hide command of column n (n up to kLastCommandColumn):
-    // the ids above belong to the drive and hot-path commands. The number is
-    // ID_EXTERNAL_FIRST of mainframe/commands/CommandIds.h, which this
-    // library, lying below it, may not include.
-    static constexpr int32_t kFirstColumnCommand = 35051; // ID_EXTERNAL_FIRST
+    // The show/hide command of column n is ID_EXTERNAL_FIRST + n (n up to
+    // kLastCommandColumn): the ids above belong to the drive and hot-path
+    // commands.
     static constexpr uint64_t kLastCommandColumn = 50;
     static constexpr int32_t kDefaultColumnWidth = 160;
     // What InsertRow answers when it added nothing.

@@ -28,11 +28,6 @@ constexpr uint64_t kCellsPerByte = 4;
 // How much of a file without a mark is looked at to tell UTF-16.
 constexpr size_t kUtf16Sniff = 64 * 1024;
 
-bool IsTrimChar(WChar c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 // How a file's name says its fields are separated.
 enum class TableFileKind
 {
@@ -146,7 +141,7 @@ void ITableStructureBase::ReadHeaderLine(const WString& line, uint64_t& declared
         delimiterFromHeader = true;
     }
     const size_t firstEnd = std::min(line.find_first_of(m_strDelimiters), line.size());
-    m_bKeepDelimiterInTrim = delimiterFromHeader && IsTrimChar(m_strDelimiters[0]);
+    m_bKeepDelimiterInTrim = delimiterFromHeader && IsScanSpace(m_strDelimiters[0]);
     size_t pos = firstEnd < line.size() ? firstEnd + 1 : line.size();
     auto count = [&](uint64_t most)
     {

@@ -2,6 +2,7 @@
 // characters, and comma-separated fields with quotes (a quoted field may run
 // on over line breaks). Both read any source of characters (TableUnits.h):
 // a wide text, or a file's line decoded as it is read.
+#include "base/Strings.h"
 #include "table/TableStructure.h"
 #include "table/TableUnits.h"
 
@@ -10,11 +11,6 @@
 namespace
 {
 // The white space a line and a field lose at both ends: "\n\t\r\f\v ".
-bool IsTrimChar(WChar c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 // Membership in a delimiter set, answered by a bit table for the first 256
 // characters: every character of a line is asked.
 class DelimiterSet
@@ -46,7 +42,7 @@ template <class Units>
 void ITableStructureBase::TrimUnits(const Units& units, size_t& begin, size_t& end) const
 {
     auto trims = [this](WChar c) {
-        return IsTrimChar(c) &&
+        return IsScanSpace(c) &&
                !(m_bKeepDelimiterInTrim && m_strDelimiters.find(c) != WString::npos);
     };
     while (begin < end && trims(units[begin]))
@@ -81,9 +77,9 @@ bool ITableStructureBase::IsHeaderLine(const Units& units, size_t begin, size_t 
     size_t fieldEnd = begin;
     while (fieldEnd < end && !delimiters.Has(units[fieldEnd]))
         ++fieldEnd;
-    while (begin < fieldEnd && IsTrimChar(units[begin]))
+    while (begin < fieldEnd && IsScanSpace(units[begin]))
         ++begin;
-    while (fieldEnd > begin && IsTrimChar(units[fieldEnd - 1]))
+    while (fieldEnd > begin && IsScanSpace(units[fieldEnd - 1]))
         --fieldEnd;
     if (fieldEnd - begin != 5)
         return false;
@@ -134,9 +130,9 @@ uint64_t ITableStructureBase::ParseDelimitedUnits(const Units& units, bool singl
             ++fieldEnd;
         size_t fieldBegin = p;
         p = fieldEnd < end ? fieldEnd + 1 : end;
-        while (fieldBegin < fieldEnd && IsTrimChar(units[fieldBegin]))
+        while (fieldBegin < fieldEnd && IsScanSpace(units[fieldBegin]))
             ++fieldBegin;
-        while (fieldEnd > fieldBegin && IsTrimChar(units[fieldEnd - 1]))
+        while (fieldEnd > fieldBegin && IsScanSpace(units[fieldEnd - 1]))
             --fieldEnd;
         AppendCell(PoolUnits(units, fieldBegin, fieldEnd));
         ++appended;

@@ -11,7 +11,7 @@
 
 namespace
 {
-const WChar kSource[] = u"TableStructureBase";
+const WChar kStructureSource[] = u"TableStructureBase";
 
 uint64_t MultiplyOrOpen(uint64_t a, uint64_t b)
 {
@@ -196,7 +196,7 @@ void ITableStructureBase::SetCell(uint64_t row, uint64_t col, const WString& tex
         Grow(kDefaultElems);
     if (i >= m_nElemsMax)
     {
-        ReportAssertion(u"nElems < m_nElemsMax", kSource, __LINE__);
+        ReportAssertion(u"nElems < m_nElemsMax", kStructureSource, __LINE__);
         return;
     }
     m_pCells[i] = pooled;
@@ -263,11 +263,11 @@ uint64_t ITableStructureBase::AppendRowsReordered(const WString& text, uint64_t 
     const uint64_t firstRow = m_nRows;
     if (m_nCols == 0)
     {
-        ReportAssertion(u"m_nCols >= 1", kSource, __LINE__);
+        ReportAssertion(u"m_nCols >= 1", kStructureSource, __LINE__);
         return firstRow;
     }
     if (nColumns > m_nCols)
-        ReportAssertion(u"nColumns <= m_nCols", kSource, __LINE__);
+        ReportAssertion(u"nColumns <= m_nCols", kStructureSource, __LINE__);
     if (nColumns == 0 || nColumns > m_nCols)
         nColumns = m_nCols;
 
@@ -295,7 +295,7 @@ uint64_t ITableStructureBase::AppendRowsReordered(const WString& text, uint64_t 
                 places.push_back(column);
         if (!valid || places.size() != m_nCols)
         {
-            ReportAssertion(u"nColumns == m_nCols", kSource, __LINE__);
+            ReportAssertion(u"nColumns == m_nCols", kStructureSource, __LINE__);
             places.clear();
         }
     }

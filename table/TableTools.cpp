@@ -12,7 +12,7 @@
 
 namespace
 {
-const WChar kSource[] = u"ViewTableViewer";
+const WChar kTableToolsSource[] = u"ViewTableViewer";
 constexpr int32_t kFirstId = CDataDisplay4Table::kFirstColumnId;
 
 bool IsWideSpace(WChar c)
@@ -155,7 +155,7 @@ bool ShiftColumnCells(CTableToolTarget& target, ColumnShift mode)
     const int32_t focused = target.State().focused;
     if (focused < 0 || uint32_t(focused) >= count)
     {
-        ReportAssertion(u"nIndexFocus < nIndexes", kSource, __LINE__);
+        ReportAssertion(u"nIndexFocus < nIndexes", kTableToolsSource, __LINE__);
         return false;
     }
     const size_t f = size_t(focused);
@@ -394,7 +394,7 @@ bool SetColumnNames(CTableToolTarget& target, ColumnNaming naming)
 {
     ColumnMap& columns = target.Model().GetColumnMap();
     if (columns.find(0) != columns.end())
-        ReportAssertion(u"mapColumns.find( 0 ) == mapColumns.end()", kSource, __LINE__);
+        ReportAssertion(u"mapColumns.find( 0 ) == mapColumns.end()", kTableToolsSource, __LINE__);
     const std::vector<int32_t>& ids = target.State().columnIds;
     const std::vector<WString> names = MakeColumnNames(target, naming);
     bool changed = false;

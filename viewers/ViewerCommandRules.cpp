@@ -4,6 +4,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/PathNames.h"
+#include "platform/CommandIds.h"
 
 #include <algorithm>
 #include <fstream>
@@ -155,7 +156,7 @@ std::optional<ViewerExternalStart> PlanViewerExternalStart(UINT command, const W
         return std::nullopt;
     ViewerExternalStart start;
     start.program = program;
-    if (command != 33240)
+    if (command != ID_TOOLS_START_EXTERNAL_CONSOLE)
     {
         start.args.push_back(filePath);
         return start;

@@ -1,6 +1,7 @@
 #include "viewers/ViewerFind.h"
 
 #include "base/Strings.h"
+#include "platform/CommandIds.h"
 
 #include <algorithm>
 
@@ -230,8 +231,10 @@ void CViewerFind::StepBookmark(IViewerContent& content, IViewerHost& host, CBook
         forward ? bookmarks.Previous() : bookmarks.Next();
     else
         forward ? bookmarks.StepBackward(scope, key) : bookmarks.StepForward(scope, key);
-    const UINT command = scope == BookmarkScope::AnyFile
-                             ? (forward ? kCmdNextBookmark : kCmdPreviousBookmark)
-                             : (forward ? kCmdNextBookmarkInFolder : kCmdPreviousBookmarkInFolder);
+    const UINT command =
+        scope == BookmarkScope::AnyFile
+            ? (forward ? ID_EDIT_BOOKMARKS_NEXT_BOOKMARK : ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK)
+            : (forward ? ID_EDIT_BOOKMARKS_NEXT_BOOKMARK_IN_FOLDER
+                       : ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_FOLDER);
     host.OpenFileAndSendCommand(current.GetPath(), command);
 }

@@ -76,18 +76,6 @@ protected:
     ~IViewerHost() = default;
 };
 
-// The command ids of the bookmark keys. This library lies below
-// mainframe/commands and may not include CommandIds.h: the comment above
-// each names the command as that header does.
-// ID_EDIT_BOOKMARKS_NEXT_BOOKMARK
-constexpr UINT kCmdNextBookmark = 33621;
-// ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK
-constexpr UINT kCmdPreviousBookmark = 33573;
-// ID_EDIT_BOOKMARKS_NEXT_BOOKMARK_IN_FOLDER
-constexpr UINT kCmdNextBookmarkInFolder = 33524;
-// ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_FOLDER
-constexpr UINT kCmdPreviousBookmarkInFolder = 33523;
-
 // "Can't add more bookmarks. Max number is 1000."
 WString MakeBookmarksFullText(const CBookmarks& bookmarks);
 

@@ -248,3 +248,8 @@ WString GetAppString(uint32_t id, const WString& key)
 {
     return CAppStringTable::GetInstance().GetString(id, key);
 }
+
+WString GetAppStringDef(const WString& key, const WString& defaultText)
+{
+    return CAppStringTable::GetInstance().GetStringDef(key, defaultText);
+}

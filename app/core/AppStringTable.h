@@ -83,6 +83,8 @@ bool SetProgramLocale(uint32_t lcid, const WString& localeName);
 // The process-wide table's GetString as a plain function, for the lower
 // layers that are handed a lookup (the column titles of the list models).
 WString GetAppString(uint32_t id, const WString& key);
+// The process-wide table's GetStringDef as a plain function.
+WString GetAppStringDef(const WString& key, const WString& defaultText);
 
 // The keys of the locale a translation is meant for.
 extern const WChar kLocaleLocaleKey[];

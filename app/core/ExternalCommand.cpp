@@ -19,11 +19,6 @@ namespace
 constexpr int kMaxReplacements = 64;
 constexpr size_t kMaxExpandedLength = 32767;
 
-WString Literal(const char* text)
-{
-    return WString(text, text + std::char_traits<char>::length(text));
-}
-
 class MacroExpander
 {
 public:
@@ -318,7 +313,7 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
         WString logged = u"-c " + ShellQuote(script.script) + u" " + ShellQuote(shell);
         for (const WString& value : script.values)
             logged += u" " + ShellQuote(value);
-        plan.logLines = {Literal("Shell:"), shell, logged};
+        plan.logLines = {AsciiToWide("Shell:"), shell, logged};
         const bool window = command.m_bKeepShellWindow && !command.m_bCloseShellWindow &&
                             !environment.terminal.empty();
         if (window)
@@ -360,7 +355,7 @@ ExternalLaunchPlan PlanExternalLaunch(const ExternalCommand& command, const WStr
     const WString args = command.GetExpandedArguments(path, sources);
     if (!args.empty())
         line += u" " + args;
-    plan.logLines = {Literal("New process:"), line};
+    plan.logLines = {AsciiToWide("New process:"), line};
     return plan;
 }
 
@@ -389,7 +384,7 @@ bool ExternalCommand::Execute(const WString& path,
         g_pendingConsole = ExternalLaunchPlan();
         g_consolePending = false;
         if (!opened)
-            LogLine(Literal("No console window for: ") + m_strTitle, LOG_ERROR);
+            LogLine(AsciiToWide("No console window for: ") + m_strTitle, LOG_ERROR);
         return opened;
     }
     DetachedStart start;
@@ -402,7 +397,7 @@ bool ExternalCommand::Execute(const WString& path,
     start.nullStdin = plan.mode == ExternalLaunchMode::Plain;
     if (StartDetached(start))
         return true;
-    LogLine(Literal("Cannot start: ") + plan.program, LOG_ERROR);
+    LogLine(AsciiToWide("Cannot start: ") + plan.program, LOG_ERROR);
     return false;
 }
 

@@ -21,13 +21,13 @@
 namespace
 {
 using Writer = std::function<void(CProgramOptions&, CSettingsFileWriter&)>;
-using Reader = std::function<void(CProgramOptions&, CSettingsFileReader&)>;
+using FieldReader = std::function<void(CProgramOptions&, CSettingsFileReader&)>;
 
 struct KeyEntry
 {
     WString key; // the key, or the prefix of a family
     Writer write;
-    Reader read;
+    FieldReader read;
 };
 
 #define MEMBER(m)                                                                                  \
@@ -197,7 +197,7 @@ template <class Get> KeyEntry History(const WChar* key, Get get, bool ignoreCase
             }};
 }
 
-KeyEntry Custom(const WChar* key, Writer write, Reader read)
+KeyEntry Custom(const WChar* key, Writer write, FieldReader read)
 {
     return {key, std::move(write), std::move(read)};
 }

@@ -13,11 +13,6 @@ namespace
 // The most one argument may hold on Linux, its closing NUL included.
 constexpr size_t kMaxArgumentBytes = 128 * 1024;
 
-WString Literal(const char* text)
-{
-    return WString(text, text + std::char_traits<char>::length(text));
-}
-
 bool IsBlank(char16_t c)
 {
     return c == u' ' || c == u'\t';
@@ -172,7 +167,7 @@ private:
     void Unfollowed(const char* construct)
     {
         if (m_findings.unfollowed.empty())
-            m_findings.unfollowed = Literal(construct);
+            m_findings.unfollowed = AsciiToWide(construct);
     }
 
     // Inside ${...} that lies inside double quotes, where bash and dash
@@ -772,10 +767,10 @@ ShellTemplate ReadShellTemplate(const WString& program, const WString& arguments
         result.refusal = std::move(findings.refusal);
     // Nor does its count of what is open.
     if (result.refusal.empty() && findings.unbalanced && findings.unfollowed.empty())
-        result.refusal = Literal("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
+        result.refusal = AsciiToWide("the arguments leave a quote, $( ), ${ }, $(( )) or a backquote "
                                  "open, and the shell could not read them whole");
     if (result.refusal.empty())
-        result.refusal = CheckValue(Literal("the program's name"), result.values[0]);
+        result.refusal = CheckValue(AsciiToWide("the program's name"), result.values[0]);
     for (size_t i = 1; i < result.values.size() && result.refusal.empty(); ++i)
         result.refusal = CheckValue(u"a value of the arguments", result.values[i]);
     return result;

@@ -6,6 +6,7 @@
 #include "base/PathNames.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/SetupFileDialogs.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
@@ -19,16 +20,6 @@ IMPLEMENT_DYNCREATE(CProjectSettingsDlg, CDialog)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString Text(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-
 struct ListInfo
 {
     int controlId;
@@ -125,7 +116,7 @@ void CProjectSettingsDlg::SetClassificatorFiles(const std::vector<WString>& list
 void CProjectSettingsDlg::SetProjectPath(const WString& path)
 {
     m_strProjectPath = path;
-    setWindowTitle(Q(Text(135, u"IDS_PROJECTSETTINGS") + u" - " + ExtractFileName(path)));
+    setWindowTitle(Q(GetAppString(135, u"IDS_PROJECTSETTINGS") + u" - " + ExtractFileName(path)));
 }
 
 bool CProjectSettingsDlg::OnInitDialog()
@@ -140,7 +131,7 @@ bool CProjectSettingsDlg::OnInitDialog()
         auto* holder = new CHolderListBox(m_pArea);
         holder->setObjectName(QString::number(info.controlId));
         holder->SetDlgCtrlID(info.controlId);
-        const WString caption = Text(info.captionId, info.captionKey);
+        const WString caption = GetAppString(info.captionId, info.captionKey);
         if (holder->Initialize(caption) != 0)
         {
             // The lists after one that cannot be made are left out too.
@@ -151,7 +142,7 @@ bool CProjectSettingsDlg::OnInitDialog()
         if (info.filterId)
         {
             list.SetListEditStyle(caption, LBS_XT_CHOOSEFILE);
-            list.SetBrowseFilter(Text(info.filterId, info.filterKey));
+            list.SetBrowseFilter(GetAppString(info.filterId, info.filterKey));
         }
         else
             list.SetListEditStyle(caption, LBS_XT_CHOOSEDIR);
@@ -162,7 +153,8 @@ bool CProjectSettingsDlg::OnInitDialog()
         if (CHolderListBox* holder = m_holders[kind])
         {
             if (shown > 1)
-                m_pTabs->addTab(holder, Q(Text(kListInfo[kind].tabId, kListInfo[kind].tabKey)));
+                m_pTabs->addTab(holder,
+                                Q(GetAppString(kListInfo[kind].tabId, kListInfo[kind].tabKey)));
             else
                 m_pArea->layout()->addWidget(holder);
         }
@@ -243,7 +235,7 @@ void CProjectSettingsDlg::OnLoad()
     FileDialogRequest request;
     request.kind = FileDialogRequest::Open;
     request.parent = this;
-    request.filter = Text(134, u"IDS_PROJECTFILESMASK");
+    request.filter = GetAppString(134, u"IDS_PROJECTFILESMASK");
     WString chosen;
     if (!GetSetupFileDialogs().Ask(request, chosen))
         return;
@@ -282,7 +274,7 @@ void CProjectSettingsDlg::OnSaveAs()
     FileDialogRequest request;
     request.kind = FileDialogRequest::Save;
     request.parent = this;
-    request.filter = Text(134, u"IDS_PROJECTFILESMASK");
+    request.filter = GetAppString(134, u"IDS_PROJECTFILESMASK");
     WString chosen;
     if (!GetSetupFileDialogs().Ask(request, chosen))
         return;

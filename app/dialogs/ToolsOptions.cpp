@@ -14,6 +14,7 @@
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/PropertyTree.h"
 #include "mainframe/ui/ExtentionIconManager.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/Ids.h"
 
 #include <QApplication>
@@ -25,21 +26,6 @@ IMPLEMENT_DYNCREATE(CToolsOptions, CParamsPagesDlg)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString Text(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-
-WString TextDef(const WChar* key, const WString& text)
-{
-    return CAppStringTable::GetInstance().GetStringDef(key, text);
-}
-
 // A translation may still offer "Executable files (*.exe)", which names
 // nothing here: the filter's "All Files" pair goes first, so it is the one
 // the file dialog starts with.
@@ -89,14 +75,14 @@ struct Number
 void AddChecks(CPropertyGridItem* category, std::initializer_list<Check> checks)
 {
     for (const Check& check : checks)
-        category->AddChildItem(
-            new CPropertyGridItemBool(Text(check.id, check.key), *check.field != 0, check.field));
+        category->AddChildItem(new CPropertyGridItemBool(GetAppString(check.id, check.key),
+                                                         *check.field != 0, check.field));
 }
 
 void AddNumbers(CPropertyGridItem* category, std::initializer_list<Number> numbers)
 {
     for (const Number& number : numbers)
-        category->AddChildItem(new CPropertyGridItemNumber(Text(number.id, number.key),
+        category->AddChildItem(new CPropertyGridItemNumber(GetAppString(number.id, number.key),
                                                            *number.field, number.field));
 }
 
@@ -134,7 +120,7 @@ bool CToolsOptions::OnInitDialog()
     CPropertyTree* tree = GetPageTree();
     if (m_bSearchOnly)
     {
-        QTreeWidgetItem* search = tree->InsertItem(Text(225, u"IDS_SEARCH_SETTINGS"));
+        QTreeWidgetItem* search = tree->InsertItem(GetAppString(225, u"IDS_SEARCH_SETTINGS"));
         CreateSearchPage(search);
         search->setExpanded(true);
         tree->ShowPage(m_pSearch);
@@ -142,7 +128,7 @@ bool CToolsOptions::OnInitDialog()
     }
     else
     {
-        QTreeWidgetItem* general = tree->InsertItem(Text(171, u"IDS_GENERAL_SETTINGS"));
+        QTreeWidgetItem* general = tree->InsertItem(GetAppString(171, u"IDS_GENERAL_SETTINGS"));
         CreateGeneralPage(general);
         CreatePicturesPage(general);
         CreateTypesPage(general);
@@ -150,27 +136,28 @@ bool CToolsOptions::OnInitDialog()
         CreateExternalCommandsPage(general);
         general->setExpanded(true);
 
-        QTreeWidgetItem* search = tree->InsertItem(Text(225, u"IDS_SEARCH_SETTINGS"));
+        QTreeWidgetItem* search = tree->InsertItem(GetAppString(225, u"IDS_SEARCH_SETTINGS"));
         CreateSearchPage(search);
         CreateLanguagesPage(search);
         search->setExpanded(true);
 
-        QTreeWidgetItem* columns = tree->InsertItem(Text(172, u"IDS_DISPLAY_COLUMNS"));
+        QTreeWidgetItem* columns = tree->InsertItem(GetAppString(172, u"IDS_DISPLAY_COLUMNS"));
         CreateColumnsPage(columns);
         columns->setExpanded(true);
 
-        QTreeWidgetItem* system = tree->InsertItem(Text(295, u"IDS_VIEW_SYSTEM_SETTINGS"));
+        QTreeWidgetItem* system = tree->InsertItem(GetAppString(295, u"IDS_VIEW_SYSTEM_SETTINGS"));
         CreateFilterViewPage(system);
         system->setExpanded(true);
 
         tree->ShowPage(m_pGeneral);
         tree->setCurrentItem(general->child(0));
     }
-    setWindowTitle(Q(TextDef(u"IDD_SEARCHRESULTS_OPTIONS", windowTitle().toStdU16String())));
-    GetOkButton()->setText(
-        Q(TextDef(u"IDD_SEARCHRESULTS_OPTIONS_BTN_OK", GetOkButton()->text().toStdU16String())));
-    GetCancelButton()->setText(Q(TextDef(u"IDD_SEARCHRESULTS_OPTIONS_BTN_CANCEL",
-                                         GetCancelButton()->text().toStdU16String())));
+    setWindowTitle(
+        Q(GetAppStringDef(u"IDD_SEARCHRESULTS_OPTIONS", windowTitle().toStdU16String())));
+    GetOkButton()->setText(Q(GetAppStringDef(u"IDD_SEARCHRESULTS_OPTIONS_BTN_OK",
+                                             GetOkButton()->text().toStdU16String())));
+    GetCancelButton()->setText(Q(GetAppStringDef(u"IDD_SEARCHRESULTS_OPTIONS_BTN_CANCEL",
+                                                 GetCancelButton()->text().toStdU16String())));
     return true;
 }
 
@@ -178,7 +165,8 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
 {
     CProgramOptions& options = *m_pOptions;
     m_pGeneral = NewGrid(GetPageArea(), "GeneralPage");
-    CPropertyGridItem* category = m_pGeneral->AddCategory(Text(174, u"IDS_GENERAL_OPTIONS"));
+    CPropertyGridItem* category =
+        m_pGeneral->AddCategory(GetAppString(174, u"IDS_GENERAL_OPTIONS"));
     AddChecks(category, {{285, u"IDS_AUTOSTART", &options.m_bAutoStart},
                          {286, u"IDS_MINIMIZE_IN_TRAY", &options.m_bMinimizeInTray},
                          {469, u"IDS_SHOW_TOTAL_PROGRESS", &options.m_bShowTotalProgress}});
@@ -186,21 +174,21 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
                           {330, u"IDS_PICTURES_CACHEMAXSIZE", &options.m_nCacheMaxSize}});
     m_strShortcutShown = HotKeyShortcutShown(options.m_strWinShortcut);
     CPropertyGridItem* shortcut = category->AddChildItem(new CPropertyGridItem(
-        Text(289, u"IDS_WIN_SHORTCUT"), m_strShortcutShown, &m_strShortcutShown));
+        GetAppString(289, u"IDS_WIN_SHORTCUT"), m_strShortcutShown, &m_strShortcutShown));
     shortcut->GetConstraints() = {u"Super+F", u"Super+S"};
     shortcut->SetFlags(PGI_HAS_COMBO_BUTTON);
     AddNumbers(category,
                {{290, u"IDS_DISPLAYWARNINGSIZEMSG", &options.m_nDisplaySizeInfo}});
     auto* temporary = new CPropertyGridCustomItem(
-        CPropertyGridCustomItem::kFolder, Text(178, u"IDS_TEMPORARY_FOLDER"),
+        CPropertyGridCustomItem::kFolder, GetAppString(178, u"IDS_TEMPORARY_FOLDER"),
         options.m_strTemporaryFolder, &options.m_strTemporaryFolder);
     category->AddChildItem(temporary);
     temporary->SetFlags(PGI_HAS_EDIT | PGI_HAS_BROWSE_BUTTON);
     CPropertyGridItem* language = category->AddChildItem(
-        new CPropertyGridItem(Text(179, u"IDS_GUI_LANGUAGE"), options.m_strInterfaceLanguage,
-                              &options.m_strInterfaceLanguage));
-    std::vector<WString> languages = {Text(180, u"IDS_GUI_LANGUAGE_ENGLISH"),
-                                      Text(181, u"IDS_GUI_LANGUAGE_RUSSIAN")};
+        new CPropertyGridItem(GetAppString(179, u"IDS_GUI_LANGUAGE"),
+                              options.m_strInterfaceLanguage, &options.m_strInterfaceLanguage));
+    std::vector<WString> languages = {GetAppString(180, u"IDS_GUI_LANGUAGE_ENGLISH"),
+                                      GetAppString(181, u"IDS_GUI_LANGUAGE_RUSSIAN")};
     for (const WString& file : CProgramOptions::GetInstance().m_vecInterfaceTranslation)
         languages.push_back(file);
     language->GetConstraints() = std::move(languages);
@@ -208,7 +196,7 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
     language->SetFlags(PGI_HAS_EDIT | PGI_HAS_COMBO_BUTTON);
     AddChecks(category, {{249, u"IDS_USE_COMMON_EXT2FILTER",
                           &options.m_bSearchUseCommonExtFilter}});
-    const WString programs = AllFilesFirst(Text(276, u"IDS_EXEFILESMASK"));
+    const WString programs = AllFilesFirst(GetAppString(276, u"IDS_EXEFILESMASK"));
     struct Program
     {
         uint32_t id;
@@ -221,8 +209,8 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
           Program{275, u"IDS_DIFF_PROGRAM_PATH", &options.m_strDiffProgramPath}})
     {
         auto* item = new CPropertyGridCustomItem(CPropertyGridCustomItem::kFileOpen,
-                                                 Text(program.id, program.key), *program.field,
-                                                 program.field);
+                                                 GetAppString(program.id, program.key),
+                                                 *program.field, program.field);
         item->m_strFilter = programs;
         category->AddChildItem(item);
         item->SetFlags(PGI_HAS_EDIT | PGI_HAS_BROWSE_BUTTON);
@@ -230,7 +218,7 @@ void CToolsOptions::CreateGeneralPage(QTreeWidgetItem* pParent)
             item->SetDescription(EditorNote(*program.field));
     }
     category->Expand();
-    AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
+    AddPage(GetAppString(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
 }
 
 void CToolsOptions::CreatePicturesPage(QTreeWidgetItem* pParent)
@@ -238,14 +226,14 @@ void CToolsOptions::CreatePicturesPage(QTreeWidgetItem* pParent)
     CProgramOptions& options = *m_pOptions;
     m_pPictures = NewGrid(GetPageArea(), "PicturesPage");
     CPropertyGridItem* category =
-        m_pPictures->AddCategory(Text(1011, u"IDS_PICTURES_VIEW_OPTIONS"));
+        m_pPictures->AddCategory(GetAppString(1011, u"IDS_PICTURES_VIEW_OPTIONS"));
     AddNumbers(category,
                {{1012, u"IDS_SLIDE_SHOW_DELAY_IN_MILLISEC", &options.m_nSlideShowDelayInMillisec},
                 {1013, u"IDS_PICTURES_VIEW_CACHE_SIZE", &options.m_nPicturesViewCacheSize},
                 {1014, u"IDS_PICTURES_VIEW_CACHE_TAIL_SIZE",
                  &options.m_nPicturesViewCacheTailSize}});
     category->Expand();
-    AddPage(Text(1010, u"IDS_PICTURES_VIEW"), pParent, m_pPictures, false);
+    AddPage(GetAppString(1010, u"IDS_PICTURES_VIEW"), pParent, m_pPictures, false);
 }
 
 void CToolsOptions::CreateTypesPage(QTreeWidgetItem* pParent)
@@ -269,7 +257,7 @@ void CToolsOptions::CreateTypesPage(QTreeWidgetItem* pParent)
     m_pTypes->ShowToolBar();
     m_pTypes->SetToolbarImages();
     m_pTypes->ShowHelp(false);
-    AddPage(Text(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
+    AddPage(GetAppString(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
 }
 
 CHolderListBoxEx* CToolsOptions::CreateListPage(const char* name, uint32_t captionId,
@@ -281,7 +269,7 @@ CHolderListBoxEx* CToolsOptions::CreateListPage(const char* name, uint32_t capti
     auto* holder = new CHolderListBoxEx(GetPageArea());
     holder->SetDlgCtrlID(1000);
     holder->setObjectName(QString::fromLatin1(name));
-    if (holder->Initialize(Text(captionId, captionKey)) != 0)
+    if (holder->Initialize(GetAppString(captionId, captionKey)) != 0)
     {
         // A list that cannot be made stays out of the tree.
         delete holder;
@@ -289,8 +277,8 @@ CHolderListBoxEx* CToolsOptions::CreateListPage(const char* name, uint32_t capti
     }
     CEditListBoxEx& list = holder->GetEditListBox();
     list.SetOwner(this);
-    list.SetListEditStyle(Text(titleId, titleKey), LBS_XT_CHOOSEFILE);
-    list.SetBrowseFilter(Text(filterId, filterKey));
+    list.SetListEditStyle(GetAppString(titleId, titleKey), LBS_XT_CHOOSEFILE);
+    list.SetBrowseFilter(GetAppString(filterId, filterKey));
     list.AddStrings(lines);
     return holder;
 }
@@ -302,7 +290,7 @@ void CToolsOptions::CreateTranslationsPage(QTreeWidgetItem* pParent)
         u"IDS_FILES_TRANSLATION_DESCRIPTION", 228, u"IDS_FILES_TRANSLATION_DESCRIPTION_MASK",
         m_pOptions->m_vecInterfaceTranslation);
     if (m_pTranslations)
-        AddPage(Text(229, u"IDS_TRANSLATION_DESCRIPTORS"), pParent, m_pTranslations, false);
+        AddPage(GetAppString(229, u"IDS_TRANSLATION_DESCRIPTORS"), pParent, m_pTranslations, false);
 }
 
 void CToolsOptions::CreateExternalCommandsPage(QTreeWidgetItem* pParent)
@@ -310,14 +298,14 @@ void CToolsOptions::CreateExternalCommandsPage(QTreeWidgetItem* pParent)
     m_pExternal = new CEditExternalCmds(GetPageArea());
     m_pExternal->setObjectName(QStringLiteral("ExternalCommandsPage"));
     m_pExternal->SetCommands(&m_pOptions->m_vecExternalCommands);
-    AddPage(Text(331, u"IDS_EXTERNAL_COMMANDS"), pParent, m_pExternal, false);
+    AddPage(GetAppString(331, u"IDS_EXTERNAL_COMMANDS"), pParent, m_pExternal, false);
 }
 
 void CToolsOptions::CreateSearchPage(QTreeWidgetItem* pParent)
 {
     CProgramOptions& options = *m_pOptions;
     m_pSearch = NewGrid(GetPageArea(), "SearchPage");
-    CPropertyGridItem* general = m_pSearch->AddCategory(Text(174, u"IDS_GENERAL_OPTIONS"));
+    CPropertyGridItem* general = m_pSearch->AddCategory(GetAppString(174, u"IDS_GENERAL_OPTIONS"));
     AddChecks(general,
               {{248, u"IDS_ADD_FILE_NAME_SEARCH", &options.m_bSearchAddFileNameToSearch},
                {214, u"IDS_ADD_SEARCH_PHRASE", &options.m_bSearchPhraseSearch}});
@@ -333,10 +321,10 @@ void CToolsOptions::CreateSearchPage(QTreeWidgetItem* pParent)
                 {232, u"IDS_USE_ACCESS_TIME_AS_ORDER", &options.m_nSearchValueForAccessTime}});
     general->Expand();
     CPropertyGridItem* filter =
-        m_pSearch->AddCategory(Text(182, u"IDS_FILTER_SEARCH_RESULT_FILES"));
+        m_pSearch->AddCategory(GetAppString(182, u"IDS_FILTER_SEARCH_RESULT_FILES"));
     BuildFileFilterPage(filter, options.m_searchFilter,
                         CProgramOptions::GetInstance().m_vecFileMasks);
-    AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pSearch, true);
+    AddPage(GetAppString(197, u"IDS_GENERAL"), pParent, m_pSearch, true);
 }
 
 void CToolsOptions::CreateLanguagesPage(QTreeWidgetItem* pParent)
@@ -346,13 +334,14 @@ void CToolsOptions::CreateLanguagesPage(QTreeWidgetItem* pParent)
         u"IDS_FILES_LANGUAGE_DESCRIPTION", 200, u"IDS_FILES_LANGUAGE_DESCRIPTION_MASK",
         m_pOptions->m_vecLang);
     if (m_pLanguages)
-        AddPage(Text(201, u"IDS_LANGUAGE_DESCRIPTORS"), pParent, m_pLanguages, false);
+        AddPage(GetAppString(201, u"IDS_LANGUAGE_DESCRIPTORS"), pParent, m_pLanguages, false);
 }
 
 void CToolsOptions::CreateColumnsPage(QTreeWidgetItem* pParent)
 {
     m_pColumns = NewGrid(GetPageArea(), "ColumnsPage");
-    CPropertyGridItem* category = m_pColumns->AddCategory(Text(172, u"IDS_DISPLAY_COLUMNS"));
+    CPropertyGridItem* category =
+        m_pColumns->AddCategory(GetAppString(172, u"IDS_DISPLAY_COLUMNS"));
     const ColumnTitleSource titles = [](uint32_t id, const WString& key)
     { return CAppStringTable::GetInstance().GetString(id, key); };
     // In the set's order: by position.
@@ -367,7 +356,7 @@ void CToolsOptions::CreateColumnsPage(QTreeWidgetItem* pParent)
         item->SetItemData(uintptr_t(uint32_t(id)));
     }
     category->Expand();
-    AddPage(Text(172, u"IDS_DISPLAY_COLUMNS"), pParent, m_pColumns, true);
+    AddPage(GetAppString(172, u"IDS_DISPLAY_COLUMNS"), pParent, m_pColumns, true);
 }
 
 void CToolsOptions::CreateFilterViewPage(QTreeWidgetItem* pParent)
@@ -400,7 +389,8 @@ void CToolsOptions::CreateFilterViewPage(QTreeWidgetItem* pParent)
                     ExtentionIconManager::GetInstance().GetIconIndexForExtension(extension));
         }
     category->Expand();
-    AddPage(Text(294, u"IDS_ALL_SYSTEM_EXTENTIONS_2_IFILTER_VIEW"), pParent, m_pFilterView, true);
+    AddPage(GetAppString(294, u"IDS_ALL_SYSTEM_EXTENTIONS_2_IFILTER_VIEW"), pParent, m_pFilterView,
+            true);
 }
 
 LRESULT CToolsOptions::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -11,7 +11,7 @@
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"

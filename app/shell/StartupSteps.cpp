@@ -1,11 +1,11 @@
 #include "app/shell/StartupSteps.h"
 
+#include "base/FileQueries.h"
 #include "jobs/core/ResultsPathRules.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -51,23 +51,16 @@ CommandLineOpen ChoosePathOpen(const std::string& named, const std::string& curr
     CommandLineOpen open;
     if (named.empty())
         return open;
-    std::string path = named;
-    if (path[0] != '/')
+    open.path = MakeAbsolutePath(Utf8ToWide(named), Utf8ToWide(currentFolder));
+    // The current folder is gone: a relative path names nothing.
+    if (open.path.empty())
     {
-        // The current folder is gone: a relative path names nothing.
-        if (currentFolder.empty())
-        {
-            open.kind = CommandLineOpen::Kind::Unreachable;
-            open.path = Utf8ToWide(named);
-            open.error = ENOENT;
-            return open;
-        }
-        path = currentFolder + "/" + path;
+        open.kind = CommandLineOpen::Kind::Unreachable;
+        open.path = Utf8ToWide(named);
+        open.error = ENOENT;
+        return open;
     }
-    path = std::filesystem::path(path).lexically_normal().string();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    open.path = Utf8ToWide(path);
+    const std::string path = WideToUtf8(open.path);
     FileStatus status;
     if (!GetFileStatus(path, status, true))
     {

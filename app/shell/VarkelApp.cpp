@@ -27,7 +27,7 @@
 #include "filemanager/operations/ArchiveJob.h"
 #include "filemanager/operations/ContentCopyJob.h"
 #include "filemanager/operations/ui/ArchiveWindows.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/DocumentOpeners.h"
 #include "filemanager/operations/FileOperationSeams.h"
 #include "filemanager/operations/ui/FileOperationWindows.h"

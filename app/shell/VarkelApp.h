@@ -17,7 +17,7 @@
 
 #include "app/shell/StartupSteps.h"
 #include "base/PerfTimer.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/WinApp.h"
 
 #include <functional>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/core/HotKeyState.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "app/core/SearchProject.h"
 #include "base/FileQueries.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/FileStatus.h"
 #include "platform/Ids.h"
 #include "platform/ui/MDIWnd.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "jobs/core/JobWindows.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/DocManager.h"
 #include "platform/ui/Document.h"
 #include "viewers/ViewPosition.h"

@@ -54,9 +54,9 @@ items=$(run_scan 2>/dev/null | grep -c '^smb://LOCALHOST/share/' || true)
 
 pt=() ft=() st=()
 for ((i = 0; i < ROUNDS; i++)); do
-  if ((i % 2)); then ft+=("$(timed run_fping)"); pt+=("$(timed run_probe)")
-  else pt+=("$(timed run_probe)"); ft+=("$(timed run_fping)"); fi
-  st+=("$(timed run_scan)")
+  if ((i % 2)); then ft+=("$(time_of run_fping)"); pt+=("$(time_of run_probe)")
+  else pt+=("$(time_of run_probe)"); ft+=("$(time_of run_fping)"); fi
+  st+=("$(time_of run_scan)")
 done
 read -r p_best p_median <<< "$(stats "${pt[@]}")"
 read -r f_best f_median <<< "$(stats "${ft[@]}")"

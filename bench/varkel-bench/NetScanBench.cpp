@@ -6,11 +6,10 @@
 #include "base/Strings.h"
 #include "bench/varkel-bench/BenchJob.h"
 #include "bench/varkel-bench/Commands.h"
+#include "jobs/core/NetworkScan.h"
 #include "kestrin/core/IResourceProcessor.h"
 #include "kestrin/tree/Index2FileBase.h"
 #include "platform/Utf8.h"
-#include "sources/network/EnumHandler.h"
-#include "sources/network/EnumWorker.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -91,17 +90,11 @@ int RunNetScan(const std::vector<std::string>& args)
     std::unique_ptr<Index2FileBase> tree(CreateIndex2File(1));
     ReportCollector reports;
     reports.SetIndex2File(tree.get());
-    {
-        CEnumHandler handler;
-        handler.m_nThreadLimit = 50;
-        handler.m_pProcessor = &reports;
-        handler.m_pIndex2File = tree.get();
-        handler.m_pRunner = &job;
-        reports.BeginWalk(0);
-        (new CEnumerateIPAddresses(&handler, first, last, depth, -1))->Start();
-        handler.WaitAllDone();
-        reports.EndWalk();
-    }
+    // The range as a search names it, scanned as a search scans it.
+    const WString range = u"\\\\[" + Utf8ToWide(texts[0]) + u"-" + Utf8ToWide(texts[1]) + u"]";
+    reports.BeginWalk(0);
+    RunNetworkScan(job, {range}, &reports, tree.get(), depth);
+    reports.EndWalk();
     const std::set<std::string> paths = reports.Paths();
     for (const std::string& path : paths)
         std::printf("%s\n", path.c_str());

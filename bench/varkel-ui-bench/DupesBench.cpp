@@ -20,6 +20,7 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "mainframe/config/KestrinFactories.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/GuiThread.h"
@@ -171,7 +172,7 @@ int RunDupes(const std::vector<std::string>& args)
         list->SetSelectedBlocks({});
         QCoreApplication::processEvents();
         const auto start = Clock::now();
-        panels[0]->SendMessage(WM_COMMAND, 33732);
+        panels[0]->SendMessage(WM_COMMAND, ID_EDIT_SELECT_EXT_DUPLICATES_IN_OPPOSITE_PANEL);
         list->GetView()->viewport()->repaint();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
         selected = list->GetSelectedCount();

@@ -23,6 +23,7 @@
 #include "mainframe/children/Frame2Columns.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "mainframe/frame/MainFrame.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/WinApp.h"
 
@@ -179,7 +180,7 @@ int RunExplorer(const std::vector<std::string>& args)
         const std::vector<CMDIChildWnd*> before = main->GetChildFrames();
         QElapsedTimer timer;
         timer.start();
-        main->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(32955), 0), 0);
+        main->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_VIEW_FILES_EXPLORER), 0), 0);
         auto* frame = dynamic_cast<CFrame2Columns*>(main->MDIGetActive());
         if (!frame || std::find(before.begin(), before.end(), frame) != before.end())
         {

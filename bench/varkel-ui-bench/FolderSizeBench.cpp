@@ -7,8 +7,8 @@
 #include "app/core/ProgramOptions.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/FilePaths.h"
-#include "bench/varkel-ui-bench/Commands.h"
 #include "bench/varkel-ui-bench/BenchPanel.h"
+#include "bench/varkel-ui-bench/Commands.h"
 #include "filemanager/panel/ViewPicturesList.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
 #include "jobs/core/JobWindows.h"
@@ -17,6 +17,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "kestrin/results/ResultStructure.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/GuiThread.h"
@@ -172,7 +173,7 @@ int RunFolderSize(const std::vector<std::string>& args)
             model->SetItemSize(model->GetItemIndex(row), 0);
         panel->GetShellList()->SetSelectedBlocks(blocks);
         const auto start = Clock::now();
-        panel->OnCmdMsg(33550, CN_COMMAND, nullptr, nullptr);
+        panel->OnCmdMsg(ID_TOOLS_FILES_MANAGE_VIEW, CN_COMMAND, nullptr, nullptr);
         WaitJobs();
         f3Times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         for (uint32_t row : rows)
@@ -216,7 +217,7 @@ int RunFolderSize(const std::vector<std::string>& args)
         };
         panel->GetShellList()->SetSelectedBlocks({{1, model->GetItemCount()}});
         const auto start = Clock::now();
-        panel->OnCmdMsg(33550, CN_COMMAND, nullptr, nullptr);
+        panel->OnCmdMsg(ID_TOOLS_FILES_MANAGE_VIEW, CN_COMMAND, nullptr, nullptr);
         std::printf("foldersize: 15 files, %d starts, F3 to the tenth start %.3f s\n", starts,
                     starts >= 10 ? std::chrono::duration<double>(tenth - start).count() : -1.0);
     }

@@ -12,6 +12,7 @@
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "mainframe/frame/MainFrame.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
@@ -131,7 +132,9 @@ int RunRetranslate(const std::vector<std::string>& args)
     for (size_t i = 0; i < rounds; ++i)
     {
         clock.start();
-        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(i % 2 ? 32827 : 35000), 0), 0);
+        frame->SendMessage(
+            WM_COMMAND,
+            MAKEWPARAM(WORD(i % 2 ? ID_VIEW_LANGUAGE_ENGLISH : ID_TRANSLATION_FIRST), 0), 0);
         frame->repaint();
         QCoreApplication::processEvents();
         command.push_back(double(clock.nsecsElapsed()) / 1e6);

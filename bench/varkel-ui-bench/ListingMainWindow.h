@@ -6,7 +6,7 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/ui/DocSearchResults.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
 

@@ -4,6 +4,7 @@
 #include "platform/Pty.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Utf8.h"
+#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,6 @@ constexpr size_t kReadChunk = 65536;
 constexpr size_t kReadRound = size_t(1) << 20;
 // How long a hung-up shell has to end before it is killed.
 constexpr int kHangUpGraceMs = 1000;
-constexpr WORD kVkReturn = 0x0D;
 constexpr int kTitleCheckMs = 100;
 
 bool SendControl(int fd, const std::string& message)
@@ -190,7 +190,7 @@ bool ConsoleHost::StartShell()
     if (!m_options.typeFirst.empty())
     {
         QueueInput(m_options.typeFirst.data(), m_options.typeFirst.size());
-        m_screen.PressKey(kVkReturn, 0, u"");
+        m_screen.PressKey(VK_RETURN, 0, u"");
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "console/host/ConsoleScreen.h"
 
 #include "console/protocol/ConsolePalette.h"
+#include "platform/VirtualKeys.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,59 +9,42 @@
 
 namespace
 {
-constexpr WORD kVkBack = 0x08;
-constexpr WORD kVkTab = 0x09;
-constexpr WORD kVkReturn = 0x0D;
-constexpr WORD kVkEscape = 0x1B;
-constexpr WORD kVkPrior = 0x21;
-constexpr WORD kVkNext = 0x22;
-constexpr WORD kVkEnd = 0x23;
-constexpr WORD kVkHome = 0x24;
-constexpr WORD kVkLeft = 0x25;
-constexpr WORD kVkUp = 0x26;
-constexpr WORD kVkRight = 0x27;
-constexpr WORD kVkDown = 0x28;
-constexpr WORD kVkInsert = 0x2D;
-constexpr WORD kVkDelete = 0x2E;
-constexpr WORD kVkF1 = 0x70;
-constexpr WORD kVkF12 = 0x7B;
-
 // The terminal key a virtual key stands for, or VTERM_KEY_NONE.
 VTermKey KeyOf(WORD vk)
 {
     switch (vk)
     {
-    case kVkBack:
+    case VK_BACK:
         return VTERM_KEY_BACKSPACE;
-    case kVkTab:
+    case VK_TAB:
         return VTERM_KEY_TAB;
-    case kVkReturn:
+    case VK_RETURN:
         return VTERM_KEY_ENTER;
-    case kVkEscape:
+    case VK_ESCAPE:
         return VTERM_KEY_ESCAPE;
-    case kVkPrior:
+    case VK_PRIOR:
         return VTERM_KEY_PAGEUP;
-    case kVkNext:
+    case VK_NEXT:
         return VTERM_KEY_PAGEDOWN;
-    case kVkEnd:
+    case VK_END:
         return VTERM_KEY_END;
-    case kVkHome:
+    case VK_HOME:
         return VTERM_KEY_HOME;
-    case kVkLeft:
+    case VK_LEFT:
         return VTERM_KEY_LEFT;
-    case kVkUp:
+    case VK_UP:
         return VTERM_KEY_UP;
-    case kVkRight:
+    case VK_RIGHT:
         return VTERM_KEY_RIGHT;
-    case kVkDown:
+    case VK_DOWN:
         return VTERM_KEY_DOWN;
-    case kVkInsert:
+    case VK_INSERT:
         return VTERM_KEY_INS;
-    case kVkDelete:
+    case VK_DELETE:
         return VTERM_KEY_DEL;
     default:
-        if (vk >= kVkF1 && vk <= kVkF12)
-            return VTermKey(VTERM_KEY_FUNCTION(vk - kVkF1 + 1));
+        if (vk >= VK_F1 && vk <= VK_F12)
+            return VTermKey(VTERM_KEY_FUNCTION(vk - VK_F1 + 1));
         return VTERM_KEY_NONE;
     }
 }

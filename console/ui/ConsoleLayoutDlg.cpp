@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "base/ErrorPrompt.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,11 +17,6 @@ IMPLEMENT_DYNAMIC(CConsoleLayoutDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
 // Digits only, right-aligned, arrows step; the range is checked on OK so
 // that a number too large is told rather than silently cut.
 QSpinBox* MakeNumberEdit(QWidget* parent, const char* name)

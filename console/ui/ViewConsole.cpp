@@ -16,7 +16,7 @@
 #include "console/ui/KeyboardLocks.h"
 #include "filemanager/operations/PanelOpenRules.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/KeyTranslation.h"
 #include "platform/DetachedProcess.h"

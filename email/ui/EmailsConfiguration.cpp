@@ -2,6 +2,7 @@
 
 #include "app/core/ProgramOptions.h"
 #include "email/ui/TranslateControls.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/WinApp.h"
 
 #include <QCheckBox>
@@ -16,19 +17,6 @@
 #include <QVBoxLayout>
 
 IMPLEMENT_DYNCREATE(CEmailsConfiguration, CDialog)
-
-namespace
-{
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString W(const QString& text)
-{
-    return text.toStdU16String();
-}
-} // namespace
 
 CEmailsConfiguration::CEmailsConfiguration(QWidget* pParent, CProgramOptions* pOptions)
     : CDialog(pParent), m_options(pOptions ? *pOptions : CProgramOptions::GetInstance()),

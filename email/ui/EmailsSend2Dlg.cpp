@@ -5,7 +5,8 @@
 #include "base/FolderText.h"
 #include "email/ui/EmailsConfiguration.h"
 #include "email/ui/TranslateControls.h"
-#include "mainframe/commands/CommandIds.h"
+#include "mainframe/ui/UiText.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"
@@ -28,18 +29,18 @@
 IMPLEMENT_DYNCREATE(CEmailsSend2Dlg, CView)
 
 BEGIN_MESSAGE_MAP(CEmailsSend2Dlg, CView)
-ON_COMMAND(1254, &CEmailsSend2Dlg::OnAddFiles)
-ON_COMMAND(1256, &CEmailsSend2Dlg::OnConfig)
-ON_COMMAND(1023, &CEmailsSend2Dlg::OnSaveAs)
+ON_COMMAND(IDC_BTN_FILES, &CEmailsSend2Dlg::OnAddFiles)
+ON_COMMAND(IDC_BTN_CONFIG, &CEmailsSend2Dlg::OnConfig)
+ON_COMMAND(IDC_BTN_SAVEAS, &CEmailsSend2Dlg::OnSaveAs)
 ON_COMMAND(ID_TOOLS_EMAILS_SAVE_AS, &CEmailsSend2Dlg::OnSaveAs)
 ON_COMMAND(ID_FILE_SAVE_AS, &CEmailsSend2Dlg::OnSaveAs)
 ON_COMMAND(ID_FILE_SAVE, &CEmailsSend2Dlg::OnFileSave)
-ON_COMMAND(1024, &CEmailsSend2Dlg::OnLoad)
+ON_COMMAND(IDC_BTN_LOAD, &CEmailsSend2Dlg::OnLoad)
 ON_COMMAND(ID_TOOLS_EMAILS_LOAD, &CEmailsSend2Dlg::OnLoad)
-ON_COMMAND(1257, &CEmailsSend2Dlg::OnSend)
+ON_COMMAND(IDC_BTN_SEND, &CEmailsSend2Dlg::OnSend)
 ON_COMMAND(ID_TOOLS_EMAILS_SEND, &CEmailsSend2Dlg::OnSend)
-ON_COMMAND(1258, &CEmailsSend2Dlg::OnCancel)
-ON_COMMAND(1136, &CEmailsSend2Dlg::OnDnsLookup)
+ON_COMMAND(IDC_BTN_CANCEL, &CEmailsSend2Dlg::OnCancel)
+ON_COMMAND(IDC_CHK_DNS_LOOKUP, &CEmailsSend2Dlg::OnDnsLookup)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_EMAILS_SEND, &CEmailsSend2Dlg::OnUpdateAlwaysEnabled)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_EMAILS_LOAD, &CEmailsSend2Dlg::OnUpdateAlwaysEnabled)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_EMAILS_SAVE_AS, &CEmailsSend2Dlg::OnUpdateAlwaysEnabled)
@@ -65,21 +66,6 @@ constexpr uint32_t IDS_EMAIL_NOT_SAVED = 653;
 constexpr int kFormWidthDlu = 317;
 constexpr int kFormHeightDlu = 272;
 constexpr int kButtonWidthDlu = 50;
-
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString W(const QString& text)
-{
-    return text.toStdU16String();
-}
-
-WString Str(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
 
 // Dialog units of the form's font as pixels: a horizontal unit is a quarter
 // of the font's average letter width, a vertical one an eighth of its
@@ -234,22 +220,22 @@ void CEmailsSend2Dlg::BuildControls()
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QGridLayout;
-    m_pTo = static_cast<QLineEdit*>(edit(1208));
-    m_pCc = static_cast<QLineEdit*>(edit(1210));
-    m_pBcc = static_cast<QLineEdit*>(edit(1211));
-    m_pAttachments = static_cast<QLineEdit*>(edit(1214));
-    m_pSubject = static_cast<QLineEdit*>(edit(1215));
-    fields->addWidget(pushButton(1251, "&To...", u"IDD_EMAILS_SEND_2_BTN_TO"), 0, 0);
+    m_pTo = static_cast<QLineEdit*>(edit(IDC_EDIT_TO));
+    m_pCc = static_cast<QLineEdit*>(edit(IDC_EDIT_CC));
+    m_pBcc = static_cast<QLineEdit*>(edit(IDC_EDIT_BCC));
+    m_pAttachments = static_cast<QLineEdit*>(edit(IDC_EDIT_FILES));
+    m_pSubject = static_cast<QLineEdit*>(edit(IDC_EDIT_SUBJECT));
+    fields->addWidget(pushButton(IDC_BTN_TO, "&To...", u"IDD_EMAILS_SEND_2_BTN_TO"), 0, 0);
     fields->addWidget(m_pTo, 0, 1);
-    fields->addWidget(pushButton(1252, "&Cc...", u"IDD_EMAILS_SEND_2_BTN_CC"), 1, 0);
+    fields->addWidget(pushButton(IDC_BTN_CC, "&Cc...", u"IDD_EMAILS_SEND_2_BTN_CC"), 1, 0);
     fields->addWidget(m_pCc, 1, 1);
-    fields->addWidget(pushButton(1253, "&Bcc...", u"IDD_EMAILS_SEND_2_BTN_BCC"), 2, 0);
+    fields->addWidget(pushButton(IDC_BTN_BCC, "&Bcc...", u"IDD_EMAILS_SEND_2_BTN_BCC"), 2, 0);
     fields->addWidget(m_pBcc, 2, 1);
-    fields->addWidget(pushButton(1254, "&File(s)", u"IDD_EMAILS_SEND_2_BTN_FILES"), 3, 0);
+    fields->addWidget(pushButton(IDC_BTN_FILES, "&File(s)", u"IDD_EMAILS_SEND_2_BTN_FILES"), 3, 0);
     fields->addWidget(m_pAttachments, 3, 1);
     auto* subject = new QLabel(QStringLiteral("S&ubject:"), this);
     subject->setBuddy(m_pSubject);
-    keep(1255, subject, u"IDD_EMAILS_SEND_2_STC_SUBJECT");
+    keep(IDC_STC_SUBJECT, subject, u"IDD_EMAILS_SEND_2_STC_SUBJECT");
     fields->addWidget(subject, 4, 0);
     fields->addWidget(m_pSubject, 4, 1);
     // The edits take the width the buttons leave.
@@ -259,7 +245,7 @@ void CEmailsSend2Dlg::BuildControls()
     // No length limit, and an HTML body is edited as its source text.
     m_pBody = new QPlainTextEdit(this);
     m_pBody->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    keep(1213, m_pBody);
+    keep(IDC_EDIT_BODY, m_pBody);
     QObject::connect(m_pBody, &QPlainTextEdit::textChanged, this,
                      [this]
                      {
@@ -268,23 +254,24 @@ void CEmailsSend2Dlg::BuildControls()
                      });
     layout->addWidget(m_pBody, 1);
 
-    m_pDnsLookup = check(1136, "Use DNS MX lookup to determine mail server to use",
+    m_pDnsLookup = check(IDC_CHK_DNS_LOOKUP, "Use DNS MX lookup to determine mail server to use",
                          u"IDD_EMAILS_SEND_2_CHK_DNS_LOOKUP");
     QObject::connect(m_pDnsLookup, &QCheckBox::clicked, this,
-                     [this] { SendMessage(WM_COMMAND, 1136, 0); });
-    m_pSeparate = check(1135, "S&end separate email to every specified email address",
-                        u"IDD_EMAILS_SEND_2_CHK_SEND_SEPARATE_EMAIL");
+                     [this] { SendMessage(WM_COMMAND, IDC_CHK_DNS_LOOKUP, 0); });
+    m_pSeparate =
+        check(IDC_CHK_SEND_SEPARATE_EMAIL, "S&end separate email to every specified email address",
+              u"IDD_EMAILS_SEND_2_CHK_SEND_SEPARATE_EMAIL");
     QObject::connect(m_pSeparate, &QCheckBox::clicked, this, [this] { OnModified(); });
     layout->addWidget(m_pDnsLookup);
     layout->addWidget(m_pSeparate);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(pushButton(1256, "C&onfig.", u"IDD_EMAILS_SEND_2_BTN_CONFIG"));
-    buttons->addWidget(pushButton(1023, "S&ave As...", u"IDD_EMAILS_SEND_2_BTN_SAVEAS"));
-    buttons->addWidget(pushButton(1024, "&Load...", u"IDD_EMAILS_SEND_2_BTN_LOAD"));
+    buttons->addWidget(pushButton(IDC_BTN_CONFIG, "C&onfig.", u"IDD_EMAILS_SEND_2_BTN_CONFIG"));
+    buttons->addWidget(pushButton(IDC_BTN_SAVEAS, "S&ave As...", u"IDD_EMAILS_SEND_2_BTN_SAVEAS"));
+    buttons->addWidget(pushButton(IDC_BTN_LOAD, "&Load...", u"IDD_EMAILS_SEND_2_BTN_LOAD"));
     buttons->addStretch(1);
-    buttons->addWidget(pushButton(1257, "&Send", u"IDD_EMAILS_SEND_2_BTN_SEND"));
-    buttons->addWidget(pushButton(1258, "Ca&ncel", u"IDD_EMAILS_SEND_2_BTN_CANCEL"));
+    buttons->addWidget(pushButton(IDC_BTN_SEND, "&Send", u"IDD_EMAILS_SEND_2_BTN_SEND"));
+    buttons->addWidget(pushButton(IDC_BTN_CANCEL, "Ca&ncel", u"IDD_EMAILS_SEND_2_BTN_CANCEL"));
     layout->addLayout(buttons);
 
     setFocusProxy(m_pTo);
@@ -364,7 +351,7 @@ bool CEmailsSend2Dlg::SaveEml(const WString& path)
     std::string error;
     if (!m_composer.SaveEml(path, &error))
     {
-        WString text = Str(IDS_EMAIL_NOT_SAVED, u"IDS_EMAIL_NOT_SAVED");
+        WString text = GetAppString(IDS_EMAIL_NOT_SAVED, u"IDS_EMAIL_NOT_SAVED");
         const size_t at = text.find(u"%s");
         if (at != WString::npos)
             text.replace(at, 2, Utf8ToWide(error));
@@ -386,7 +373,7 @@ bool CEmailsSend2Dlg::SaveAs()
                             : doc                               ? doc->GetPathName()
                                                                 : WString();
     const WString path = ChooseFile(this, kSaveDialogName, QFileDialog::AcceptSave,
-                                    Str(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
+                                    GetAppString(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
                                     QStringLiteral("eml"), offered);
     return !path.empty() && SaveEml(path);
 }
@@ -413,9 +400,9 @@ void CEmailsSend2Dlg::OnFileSave()
 
 void CEmailsSend2Dlg::OnLoad()
 {
-    const WString path = ChooseFile(this, kLoadDialogName, QFileDialog::AcceptOpen,
-                                    Str(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"),
-                                    QString());
+    const WString path = ChooseFile(
+        this, kLoadDialogName, QFileDialog::AcceptOpen,
+        GetAppString(IDS_EMAILFILESMASK_AND_ALL, u"IDS_EMAILFILESMASK_AND_ALL"), QString());
     if (!path.empty())
         LoadEml(path);
 }
@@ -424,7 +411,7 @@ void CEmailsSend2Dlg::OnAddFiles()
 {
     ReadControls();
     const WString path = ChooseFile(this, kAttachDialogName, QFileDialog::AcceptOpen,
-                                    Str(IDS_ALLFILESMASK, u"IDS_ALLFILESMASK"), QString());
+                                    GetAppString(IDS_ALLFILESMASK, u"IDS_ALLFILESMASK"), QString());
     if (path.empty())
         return;
     WString& attachments = m_composer.m_fields.m_strAttachments;

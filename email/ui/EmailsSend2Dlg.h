@@ -33,7 +33,27 @@ public:
     explicit CEmailsSend2Dlg(CProgramOptions* pOptions = nullptr);
     ~CEmailsSend2Dlg() override;
 
-    // The control of a resource id (1208 ... 1258, 1023, 1024, 1135, 1136).
+    // The form's controls, by their resource ids.
+    static constexpr int IDC_EDIT_TO = 1208;
+    static constexpr int IDC_EDIT_CC = 1210;
+    static constexpr int IDC_EDIT_BCC = 1211;
+    static constexpr int IDC_EDIT_BODY = 1213;
+    static constexpr int IDC_EDIT_FILES = 1214;
+    static constexpr int IDC_EDIT_SUBJECT = 1215;
+    static constexpr int IDC_BTN_TO = 1251;
+    static constexpr int IDC_BTN_CC = 1252;
+    static constexpr int IDC_BTN_BCC = 1253;
+    static constexpr int IDC_BTN_FILES = 1254;
+    static constexpr int IDC_STC_SUBJECT = 1255;
+    static constexpr int IDC_BTN_CONFIG = 1256;
+    static constexpr int IDC_BTN_SEND = 1257;
+    static constexpr int IDC_BTN_CANCEL = 1258;
+    static constexpr int IDC_BTN_SAVEAS = 1023;
+    static constexpr int IDC_BTN_LOAD = 1024;
+    static constexpr int IDC_CHK_SEND_SEPARATE_EMAIL = 1135;
+    static constexpr int IDC_CHK_DNS_LOOKUP = 1136;
+
+    // The control of a resource id (one of the IDC_ ids above).
     QWidget* GetControl(int id) const;
     CEmailComposer& GetComposer() { return m_composer; }
 

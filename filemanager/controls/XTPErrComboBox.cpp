@@ -10,7 +10,7 @@
 
 namespace
 {
-const WChar kSource[] = u"XTPErrComboBox";
+const WChar kErrComboSource[] = u"XTPErrComboBox";
 }
 
 XTPErrComboBox::XTPErrComboBox(QWidget* pParent) : QComboBox(pParent)
@@ -36,8 +36,8 @@ void XTPErrComboBox::OnContextCommand(UINT nID)
 void XTPErrComboBox::OpenContextMenu(const QPoint& globalPos)
 {
     OpenComboEditMenu(
-        m_pMenu, size_t(m_nContextMenu), this, [this](UINT nID) { OnContextCommand(nID); }, kSource,
-        globalPos);
+        m_pMenu, size_t(m_nContextMenu), this, [this](UINT nID) { OnContextCommand(nID); },
+        kErrComboSource, globalPos);
 }
 
 bool XTPErrComboBox::IsForwardedKey(QEvent* pEvent) const

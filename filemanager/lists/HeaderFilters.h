@@ -7,7 +7,7 @@
 
 #include "base/Types.h"
 #include "jobs/model/ColumnInfo.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 
 #include <cstdint>

@@ -260,8 +260,7 @@ bool CListCtrlCore::OnKeyDown(const ListKeyInput& input)
         SendCommand(ListCommandTarget::Parent, ID_VIEW_GO_TO_UP_ONE_LEVEL);
         return true;
     case ListKey::Tab:
-        SendCommand(ListCommandTarget::MainWindow,
-                    input.bShift ? ListCommands::kNextTab : ID_SWITCH_PANEL);
+        SendCommand(ListCommandTarget::MainWindow, input.bShift ? ID_NEXT_TAB : ID_SWITCH_PANEL);
         return true;
     case ListKey::Delete:
         // Shift+Delete is the cut accelerator, Ctrl+Delete nothing.
@@ -269,7 +268,7 @@ bool CListCtrlCore::OnKeyDown(const ListKeyInput& input)
             SendCommand(ListCommandTarget::Parent, GetDeleteCommandId());
         return true;
     case ListKey::GrayMultiply:
-        SendCommand(ListCommandTarget::Parent, ListCommands::kSelectAll);
+        SendCommand(ListCommandTarget::Parent, ID_EDIT_SELECT_ALL);
         return true;
     case ListKey::GrayAdd:
         // The list keeps every Gray+ from the window's shortcuts, so it

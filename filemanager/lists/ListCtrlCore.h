@@ -14,7 +14,7 @@
 #include "base/Types.h"
 #include "filemanager/lists/RowsMemo.h"
 #include "filemanager/lists/SelectionBlocks.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 
 #include <cstdint>
@@ -62,13 +62,6 @@ enum class ListCommandTarget
     Parent,
     MainWindow,
 };
-
-// Commands the list sends from its keys.
-namespace ListCommands
-{
-constexpr uint32_t kNextTab = 114;
-constexpr uint32_t kSelectAll = ID_EDIT_SELECT_ALL;
-} // namespace ListCommands
 
 struct ListKeyInput
 {

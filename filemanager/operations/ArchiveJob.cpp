@@ -1,6 +1,7 @@
 #include "filemanager/operations/ArchiveJob.h"
 
 #include "base/ErrorPrompt.h"
+#include "base/ErrorTexts.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
@@ -56,11 +57,6 @@ bool ItemExists(const WString& path)
 {
     FileStatus status;
     return GetFileStatus(NativePath(path), status, false);
-}
-
-WString ErrorText(int code)
-{
-    return Utf8ToWide(std::strerror(code));
 }
 
 // The job's end without an archive: the message box over the main window.
@@ -469,7 +465,7 @@ bool RunArchive(ThreadInfo& job, CArchiveInfo& info)
     {
         const int code = report.error;
         ReportArchiveFailure(u"The archive could not be written:\n" + archivePath +
-                             (code ? u"\n" + ErrorText(code) : WString()));
+                             (code ? u"\n" + GetSystemErrorText(code) : WString()));
         return false;
     }
     if (!ok || !skipped.empty())

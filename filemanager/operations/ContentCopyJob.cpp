@@ -40,11 +40,6 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b)
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-WString ErrorText(int code)
-{
-    return Utf8ToWide(std::strerror(code));
-}
-
 // One open file of the job.
 struct JobFile
 {
@@ -60,7 +55,7 @@ bool OpenSource(const WString& path, JobFile& file, WString& error)
     if (!file.fd.IsValid() || !GetOpenFileStatus(file.fd.Get(), status))
     {
         const int code = errno;
-        error = u"The file cannot be opened:\n" + path + u"\n" + ErrorText(code);
+        error = u"The file cannot be opened:\n" + path + u"\n" + GetSystemErrorText(code);
         return false;
     }
     file.size = status.size;
@@ -137,7 +132,7 @@ public:
 private:
     static bool Fail(const WChar* what, const WString& name, int code, WString& error)
     {
-        error = WString(what) + u":\n" + name + u"\n" + ErrorText(code);
+        error = WString(what) + u":\n" + name + u"\n" + GetSystemErrorText(code);
         return false;
     }
 
@@ -231,7 +226,7 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
     if (!folder.IsValid() || name.empty())
     {
         const int code = name.empty() ? EISDIR : errno;
-        error = u"The result file cannot be created:\n" + target + u"\n" + ErrorText(code);
+        error = u"The result file cannot be created:\n" + target + u"\n" + GetSystemErrorText(code);
         return false;
     }
     // A temporary file a job that died left behind is in nobody's way; one a
@@ -265,7 +260,8 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
     if (!out.IsValid())
     {
         const int code = errno;
-        error = u"The result file cannot be created:\n" + resultPath + u"\n" + ErrorText(code);
+        error =
+            u"The result file cannot be created:\n" + resultPath + u"\n" + GetSystemErrorText(code);
         return false;
     }
     if (replace)
@@ -299,7 +295,8 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
         if (::fchmod(out.Get(), permissions) != 0 || !SyncFileData(out.Get()))
         {
             const int code = errno;
-            error = u"The result cannot be written:\n" + resultPath + u"\n" + ErrorText(code);
+            error =
+                u"The result cannot be written:\n" + resultPath + u"\n" + GetSystemErrorText(code);
             ok = false;
         }
     }
@@ -324,15 +321,16 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
                                           MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
         {
             removeTemporary();
-            error = (replace ? u"The file cannot be replaced:\n" : u"The result file cannot be created:\n") +
-                    target + u"\n" + ErrorText(code);
+            error = (replace ? u"The file cannot be replaced:\n"
+                             : u"The result file cannot be created:\n") +
+                    target + u"\n" + GetSystemErrorText(code);
             return false;
         }
     }
     if (!CloseFileChecked(out.Release()))
     {
         const int code = errno;
-        error = u"The result cannot be written:\n" + target + u"\n" + ErrorText(code);
+        error = u"The result cannot be written:\n" + target + u"\n" + GetSystemErrorText(code);
         return false;
     }
     // The new name reaches the disk as well as the bytes behind it.

@@ -8,11 +8,6 @@ namespace
 {
 using u128 = unsigned __int128;
 
-WString Str(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-
 // Puts the arguments in place of the "%s" of a format, in order.
 WString Fill(const WString& format, std::initializer_list<WString> args)
 {
@@ -137,19 +132,19 @@ WString FormatProgressTime(uint64_t ms)
     const uint64_t m = (ms / 1000 % 3600) / 60;
     const uint64_t sec = ms / 1000 % 60;
     if (h > 0)
-        return Fill(Str(338, u"IDS_TIME_HMS"), {Dec(h), Dec(m), Dec(sec)});
+        return Fill(GetAppString(338, u"IDS_TIME_HMS"), {Dec(h), Dec(m), Dec(sec)});
     if (m > 0)
-        return Fill(Str(339, u"IDS_TIME_MS"), {Dec(m), Dec(sec)});
-    return Fill(Str(340, u"IDS_TIME_S"), {Dec(sec)});
+        return Fill(GetAppString(339, u"IDS_TIME_MS"), {Dec(m), Dec(sec)});
+    return Fill(GetAppString(340, u"IDS_TIME_S"), {Dec(sec)});
 }
 
 WString FormatByteSpeed(uint64_t v)
 {
     if (v >= (uint64_t(1) << 20))
-        return Fill(Str(345, u"IDS_COPY_SPEED_MB"), {Dec(v >> 20)});
+        return Fill(GetAppString(345, u"IDS_COPY_SPEED_MB"), {Dec(v >> 20)});
     if (v < 1024)
-        return Fill(Str(343, u"IDS_COPY_SPEED_BYTES"), {Dec(v)});
-    return Fill(Str(344, u"IDS_COPY_SPEED_KB"), {Dec(v >> 10)});
+        return Fill(GetAppString(343, u"IDS_COPY_SPEED_BYTES"), {Dec(v)});
+    return Fill(GetAppString(344, u"IDS_COPY_SPEED_KB"), {Dec(v >> 10)});
 }
 
 ProgressTexts MakeProgressTexts(const ProgressSnapshot& s)
@@ -168,45 +163,47 @@ ProgressTexts MakeProgressTexts(const ProgressSnapshot& s)
 
     const bool plain = isArchive ? s.totalItems == 0 : unknown;
     if (plain)
-        t.instruction = Str(k.verb, k.verbKey);
+        t.instruction = GetAppString(k.verb, k.verbKey);
     else
     {
         const uint64_t count = isDelete ? span : s.totalItems;
         const uint64_t size = isDelete ? s.totalSize : span;
-        t.instruction = Fill(count == 1 ? Str(k.one, k.oneKey) : Str(k.more, k.moreKey),
-                             {Dec(count), FormatByteSize(size)});
+        t.instruction =
+            Fill(count == 1 ? GetAppString(k.one, k.oneKey) : GetAppString(k.more, k.moreKey),
+                 {Dec(count), FormatByteSize(size)});
     }
 
     const WString time = FormatProgressTime(EstimateProgressTime(s));
-    t.title = Str(k.title, k.titleKey);
+    t.title = GetAppString(k.title, k.titleKey);
     if (!time.empty())
-        t.title = unknown ? Fill(Str(k.spendTitle, k.spendTitleKey), {time})
-                          : Fill(Str(k.remainTitle, k.remainTitleKey), {time});
+        t.title = unknown ? Fill(GetAppString(k.spendTitle, k.spendTitleKey), {time})
+                          : Fill(GetAppString(k.remainTitle, k.remainTitleKey), {time});
 
     const WString sourceCaption = MakeFolderCaption(s.source);
     const WString targetCaption = MakeFolderCaption(s.target);
     const WString itemCaption = MakePathCaption(s.current);
     if (isDelete || isArchive)
-        t.line1 = Fill(Str(k.line1, k.line1Key), {itemCaption});
+        t.line1 = Fill(GetAppString(k.line1, k.line1Key), {itemCaption});
     else
-        t.line1 = Fill(Str(k.line1, k.line1Key), {sourceCaption, targetCaption});
+        t.line1 = Fill(GetAppString(k.line1, k.line1Key), {sourceCaption, targetCaption});
     // Under a second the title keeps its plain text; the lines say so.
-    const WString shownTime = time.empty() ? Fill(Str(340, u"IDS_TIME_S"), {u"<1"}) : time;
-    t.line2 = unknown ? Fill(Str(k.spendLine2, k.spendLine2Key), {shownTime})
-                      : Fill(Str(k.remainLine2, k.remainLine2Key), {shownTime});
+    const WString shownTime = time.empty() ? Fill(GetAppString(340, u"IDS_TIME_S"), {u"<1"}) : time;
+    t.line2 = unknown ? Fill(GetAppString(k.spendLine2, k.spendLine2Key), {shownTime})
+                      : Fill(GetAppString(k.remainLine2, k.remainLine2Key), {shownTime});
 
     if (isDelete || isArchive)
-        t.details.emplace_back(isDelete ? Str(365, u"IDS_PROGRESSDELETE_DELETE_LABEL")
-                                        : Str(492, u"IDS_PROGRESSARCHIVE_ARCHIVE_LABEL"),
+        t.details.emplace_back(isDelete ? GetAppString(365, u"IDS_PROGRESSDELETE_DELETE_LABEL")
+                                        : GetAppString(492, u"IDS_PROGRESSARCHIVE_ARCHIVE_LABEL"),
                                itemCaption);
     else
     {
-        t.details.emplace_back(Str(353, u"IDS_PROGRESSCOPY_COPY_FROM_LABEL"), sourceCaption);
-        t.details.emplace_back(Str(354, u"IDS_PROGRESSCOPY_COPY_TO_LABEL"), targetCaption);
+        t.details.emplace_back(GetAppString(353, u"IDS_PROGRESSCOPY_COPY_FROM_LABEL"),
+                               sourceCaption);
+        t.details.emplace_back(GetAppString(354, u"IDS_PROGRESSCOPY_COPY_TO_LABEL"), targetCaption);
     }
-    t.details.emplace_back(unknown ? Str(k.spendTimeLabel, k.spendTimeLabelKey)
-                                   : Str(k.remainTimeLabel, k.remainTimeLabelKey),
-                           Fill(Str(k.timeValue, k.timeValueKey), {shownTime}));
+    t.details.emplace_back(unknown ? GetAppString(k.spendTimeLabel, k.spendTimeLabelKey)
+                                   : GetAppString(k.remainTimeLabel, k.remainTimeLabelKey),
+                           Fill(GetAppString(k.timeValue, k.timeValueKey), {shownTime}));
     WString items;
     if (isDelete)
         items = Dec(Remaining(s.end, s.done));
@@ -216,14 +213,15 @@ ProgressTexts MakeProgressTexts(const ProgressSnapshot& s)
         const uint64_t leftBytes = Remaining(s.end, s.done);
         items = Dec(leftItems) + u" (" + FormatByteSize(leftBytes) + u")";
     }
-    t.details.emplace_back(unknown ? Str(k.spendItemsLabel, k.spendItemsLabelKey)
-                                   : Str(k.remainItemsLabel, k.remainItemsLabelKey),
+    t.details.emplace_back(unknown ? GetAppString(k.spendItemsLabel, k.spendItemsLabelKey)
+                                   : GetAppString(k.remainItemsLabel, k.remainItemsLabelKey),
                            items);
     // No time passed yet: no speed rather than a division by zero.
     const uint64_t doneSpan = s.done > s.start ? s.done - s.start : 0;
     const uint64_t perSecond = MulDiv(doneSpan, 1000, s.elapsedMs);
-    t.details.emplace_back(Str(k.speed, k.speedKey),
-                           isDelete ? Fill(Str(362, u"IDS_DELETE_SPEED_IN_ITEMS"), {Dec(perSecond)})
-                                    : FormatByteSpeed(perSecond));
+    t.details.emplace_back(
+        GetAppString(k.speed, k.speedKey),
+        isDelete ? Fill(GetAppString(362, u"IDS_DELETE_SPEED_IN_ITEMS"), {Dec(perSecond)})
+                 : FormatByteSpeed(perSecond));
     return t;
 }

@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/Strings.h"
 #include "filemanager/operations/CopyJob.h"
 #include "base/LogManager.h"
 #include "filemanager/operations/PanelCommands.h"
@@ -26,23 +27,7 @@ WString RowFileSystemPath(CDataDisplay4Shell& model, uint32_t row)
     return path;
 }
 
-bool IsParentRow(const CDataDisplay4Shell& model, uint32_t row)
-{
-    return row == 0 && model.m_nHeadRows > 0;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
         return false;
@@ -61,14 +46,14 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 // file by an absolute path.
 bool UriToLocalPath(std::string_view uri, WString& path)
 {
-    if (!StartsWithNoCase(uri, "file://"))
+    if (!StartsWithNoCaseAscii(uri, "file://"))
         return false;
     std::string_view rest = uri.substr(7);
     const size_t slash = rest.find('/');
     if (slash == std::string_view::npos)
         return false;
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost")))
+    if (!host.empty() && !(host.size() == 9 && StartsWithNoCaseAscii(host, "localhost")))
         return false;
     rest = rest.substr(slash);
     std::string bytes;
@@ -143,7 +128,7 @@ void GetSelectionPathsText(const SelectedBlocks& blocks, CDataDisplay4Shell* mod
     if (!model || blocks.empty())
         return;
     WString joined;
-    if (blocks.front().nIndexBegin == 0 && model->hasResults() && IsParentRow(*model, 0))
+    if (blocks.front().nIndexBegin == 0 && model->hasResults() && model->IsParentRow(0))
         joined = u";" + GetModelLocation(*model);
     else
     {
@@ -153,8 +138,8 @@ void GetSelectionPathsText(const SelectedBlocks& blocks, CDataDisplay4Shell* mod
         {
             for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd && row < count && taken < limit;
                  ++row, ++taken)
-                joined += u";" + (IsParentRow(*model, row) ? GetModelLocation(*model)
-                                                             : RowFileSystemPath(*model, row));
+                joined += u";" + (model->IsParentRow(row) ? GetModelLocation(*model)
+                                                          : RowFileSystemPath(*model, row));
             if (taken >= limit)
                 break;
         }
@@ -175,12 +160,12 @@ bool CollectDropFilePaths(const SelectedBlocks& selected, int32_t focused,
         return false;
     if (!model)
         return true;
-    if (rows == 1 && IsParentRow(*model, blocks.front().nIndexBegin))
+    if (rows == 1 && model->IsParentRow(blocks.front().nIndexBegin))
         return true;
     const uint32_t count = model->GetItemCount();
     for (const SelectedBlock& block : blocks)
         for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd && row < count; ++row)
-            if (!IsParentRow(*model, row))
+            if (!model->IsParentRow(row))
                 paths.push_back(RowFileSystemPath(*model, row));
     return true;
 }

@@ -54,11 +54,6 @@ DWORD RowAttributes(CDataDisplay4Shell& model, uint32_t row)
     return GetRowAttributes(model, row);
 }
 
-bool IsParentRow(CDataDisplay4Shell& model, uint32_t row)
-{
-    return row == 0 && model.m_nHeadRows > 0;
-}
-
 // Whether a row is a folder with something in it. Addresses and folders
 // that cannot be read count as filled: their content is not known.
 bool IsFilledFolder(CDataDisplay4Shell& model, uint32_t row)
@@ -215,7 +210,7 @@ WString DescribeRows(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
             if (row >= model.GetItemCount())
                 break;
             ++count;
-            name = IsParentRow(model, row)
+            name = model.IsParentRow(row)
                        ? ExtractFileName(GetModelLocation(model))
                        : ExtractFileName(model.GetItemPath(model.GetItemIndex(row)));
         }
@@ -346,7 +341,7 @@ MoveSplit SplitMoveRows(const SelectedBlocks& blocks, CDataDisplay4Shell& model,
     for (const SelectedBlock& block : blocks)
         for (uint32_t row = block.nIndexBegin; row < block.nIndexEnd; ++row)
         {
-            if (row >= count || IsParentRow(model, row))
+            if (row >= count || model.IsParentRow(row))
             {
                 items.emplace_back(WString(), false);
                 continue;
@@ -462,7 +457,7 @@ PanelCommandResult RunCopyMoveCommand(const PanelCommandContext& context, bool c
         itemName = model->GetItemName(position);
         focusedPath = model->GetItemPath(position);
         kind = RowAttributes(*model, uint32_t(context.focused));
-        if (IsParentRow(*model, uint32_t(context.focused)))
+        if (model->IsParentRow(uint32_t(context.focused)))
         {
             // ".." stands for the location itself.
             focusedPath = location;

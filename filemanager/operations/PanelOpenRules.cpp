@@ -15,11 +15,6 @@
 
 namespace
 {
-bool IsParentRow(const CDataDisplay4Shell& model, uint32_t row)
-{
-    return row == 0 && model.m_nHeadRows > 0;
-}
-
 // A row's command path and whether it is a folder.
 struct RowItem
 {
@@ -31,7 +26,7 @@ RowItem ReadRow(CDataDisplay4Shell& model, uint32_t row, const WString& location
 {
     RowItem item;
     const DWORD attributes = GetRowAttributes(model, row);
-    if (IsParentRow(model, row))
+    if (model.IsParentRow(row))
     {
         item.path = location;
         item.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -3,7 +3,7 @@
 #include "filemanager/panel/ItemInfoWnd.h"
 #include "filemanager/panel/TopNavigationWnd.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemErrors.h"
 #include "platform/Utf8.h"
@@ -138,7 +138,7 @@ ON_COMMAND(ID_VIEW_FOLDER_TABS_CLOSE_ALL_TABS, &CViewPicturesList::OnCloseAllTab
 ON_UPDATE_COMMAND_UI(ID_VIEW_FOLDER_TABS_CLOSE_ALL_TABS, &CViewPicturesList::OnUpdateTabsClosable)
 ON_COMMAND(CTopNavigationWnd::kTabStripCloseCommand, &CViewPicturesList::OnCloseFocusTab)
 ON_UPDATE_COMMAND_UI(CTopNavigationWnd::kTabStripCloseCommand, &CViewPicturesList::OnUpdateTabsClosable)
-ON_COMMAND(114, &CViewPicturesList::OnNextTab)
+ON_COMMAND(ID_NEXT_TAB, &CViewPicturesList::OnNextTab)
 ON_COMMAND_RANGE(ID_VIEW_DISPLAY_INFORMATION_PICTURE,
                  ID_VIEW_DISPLAY_INFORMATION_PER_USER_QUOTAS_ON_VOLUME,
                  &CViewPicturesList::OnInfoPaneFlag)
@@ -502,12 +502,12 @@ int InfoPaneFlagOf(UINT id)
 {
     switch (id)
     {
-    case 33331: return 0;
-    case 33332: return 1;
-    case 33333: return 2;
-    case 33339: return 3;
-    case 33335: return 4;
-    case 33336: return 5;
+    case ID_VIEW_DISPLAY_INFORMATION_PICTURE: return 0;
+    case ID_VIEW_DISPLAY_INFORMATION_NAME: return 1;
+    case ID_VIEW_DISPLAY_INFORMATION_TYPE: return 2;
+    case ID_VIEW_DISPLAY_INFORMATION_PER_USER_QUOTAS_ON_VOLUME: return 3;
+    case ID_VIEW_DISPLAY_INFORMATION_TOTAL_SIZE_OF_VOLUME: return 4;
+    case ID_VIEW_DISPLAY_INFORMATION_FREE_SPACE_ON_VOLUME: return 5;
     default: return -1;
     }
 }
@@ -1797,13 +1797,13 @@ void CViewPicturesList::SetViewModeByName(const WString& name)
 {
     QString text = QString::fromStdU16String(name);
     if (text.compare(QStringLiteral("Icon"), Qt::CaseInsensitive) == 0)
-        OnViewMode(59409);
+        OnViewMode(ID_VIEW_FILES_EXPLORER_VIEW_LARGE_ICON);
     else if (text.compare(QStringLiteral("SmallIcon"), Qt::CaseInsensitive) == 0)
-        OnViewMode(59408);
+        OnViewMode(ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON);
     else if (text.compare(QStringLiteral("List"), Qt::CaseInsensitive) == 0)
-        OnViewMode(59410);
+        OnViewMode(ID_VIEW_FILES_EXPLORER_VIEW_LIST);
     else if (text.compare(QStringLiteral("Report"), Qt::CaseInsensitive) == 0)
-        OnViewMode(59411);
+        OnViewMode(ID_VIEW_FILES_EXPLORER_VIEW_DETAILS);
 }
 
 int CViewPicturesList::GetThumbnailSize()
@@ -1870,14 +1870,15 @@ void CViewPicturesList::SortByColumnToggle(int32_t columnId)
 void CViewPicturesList::OnViewMode(UINT nID)
 {
     static constexpr int kModes[] = {2, 0, 3, 1};
-    ApplyViewMode(kModes[nID - 59408]);
+    ApplyViewMode(kModes[nID - ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON]);
 }
 
 void CViewPicturesList::OnUpdateViewMode(CCmdUI* pCmdUI)
 {
     static constexpr int kModes[] = {2, 0, 3, 1};
     pCmdUI->Enable(true);
-    pCmdUI->SetCheck(CurrentViewMode() == kModes[pCmdUI->m_nID - 59408] ? 1 : 0);
+    const int mode = kModes[pCmdUI->m_nID - ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON];
+    pCmdUI->SetCheck(CurrentViewMode() == mode ? 1 : 0);
 }
 
 void CViewPicturesList::OnToggleFilterBar()
@@ -1918,12 +1919,12 @@ void CViewPicturesList::OnUpdateClearFilter(CCmdUI* pCmdUI)
 
 void CViewPicturesList::OnEditColumnFilter(UINT nID)
 {
-    EditColumnFilter(int(nID - 33216));
+    EditColumnFilter(int(nID - ID_COLUMN_FILTER_FIRST));
 }
 
 void CViewPicturesList::OnSortByDisplayColumn(UINT nID)
 {
-    SortByDisplayColumn(nID == 33251 ? 9 : int(nID - 33252));
+    SortByDisplayColumn(nID == ID_SORT_ORDER_FIRST ? 9 : int(nID - (ID_SORT_ORDER_FIRST + 1)));
 }
 
 void CViewPicturesList::OnSaveAndRecreateColumns()
@@ -2057,5 +2058,5 @@ void CViewPicturesList::OnImagesFullScreen()
 {
     if (OpenImagesView())
         if (CWnd* main = AfxGetMainWnd())
-            main->SendMessage(WM_COMMAND, 33750);
+            main->SendMessage(WM_COMMAND, ID_VIEW_FULL_SCREEN);
 }

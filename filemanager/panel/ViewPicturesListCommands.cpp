@@ -5,18 +5,19 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "app/ui/SetupDialogs.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
 #include "filemanager/operations/DuplicatesInPanels.h"
 #include "filemanager/operations/PanelCommandRules.h"
 #include "filemanager/shell/list/ListCtrl4Shell.h"
-#include "jobs/model/DataDisplay4Shell.h"
-#include "mainframe/commands/FunctionKeys.h"
-#include "mainframe/ui/MaskSelect.h"
-#include "app/ui/SetupDialogs.h"
 #include "jobs/core/ThreadsManager.h"
+#include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
+#include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexParamsInfo.h"
+#include "mainframe/ui/MaskSelect.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "viewers/ui/SetImageDimDlg.h"
 
@@ -264,7 +265,7 @@ void CViewPicturesList::OpenHotPath(int n)
 
 void CViewPicturesList::OnHotPath(UINT nID)
 {
-    OpenHotPath(int(nID - 33351) + 1);
+    OpenHotPath(int(nID - ID_HOT_PATH_FIRST) + 1);
 }
 
 void CViewPicturesList::OnPutNameInConsole()

@@ -14,7 +14,7 @@
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "jobs/ui/DocSearchResults.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/CmdUI.h"

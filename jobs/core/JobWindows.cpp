@@ -1,5 +1,6 @@
 #include "jobs/core/JobWindows.h"
 
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 
 namespace
@@ -20,7 +21,7 @@ public:
     }
     void PostFinishedCommand(HWND mainWindow) override
     {
-        PostMessage(mainWindow, WM_COMMAND, kJobFinishedCommand, 0);
+        PostMessage(mainWindow, WM_COMMAND, ID_JOB_FINISHED, 0);
     }
 };
 } // namespace

@@ -14,9 +14,6 @@
 
 constexpr UINT kJobStartingNotify = 1131;
 constexpr UINT kJobsUpdatedNotify = 1132;
-// The command a worker posts to the main window as its last step
-// (ID_JOB_FINISHED; this library lies below the header that names it).
-constexpr UINT kJobFinishedCommand = 33387;
 
 struct JobsNotifyPayload
 {
@@ -31,7 +28,7 @@ public:
     virtual bool IsWindow(HWND window) = 0;
     // WM_NOTIFY to one window: synchronous waits until it is handled.
     virtual void SendJobNotify(HWND target, const NMHDR& header, WPARAM flag, bool synchronous) = 0;
-    // WM_COMMAND kJobFinishedCommand to the main window; from any thread.
+    // WM_COMMAND ID_JOB_FINISHED to the main window; from any thread.
     virtual void PostFinishedCommand(HWND mainWindow) = 0;
 
 protected:

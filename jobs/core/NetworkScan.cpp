@@ -3,6 +3,7 @@
 #include "base/FilePaths.h"
 #include "base/LogManager.h"
 #include "base/Strings.h"
+#include "kestrin/core/IResourceProcessor.h"
 #include "platform/Utf8.h"
 #include "sources/network/EnumHandler.h"
 #include "sources/network/EnumWorker.h"
@@ -72,4 +73,17 @@ void RunNetworkScan(CEnumHandler& handler, const std::vector<WString>& paths, ui
 {
     StartNetworkWorkers(handler, paths, depth);
     handler.WaitAllDone();
+}
+
+void RunNetworkScan(WalkRunner& runner, const std::vector<WString>& paths,
+                    IResourceProcessor* processor, Index2FileBase* tree, uint32_t depth)
+{
+    CEnumHandler handler;
+    handler.m_nThreadLimit = kNetworkScanThreads;
+    handler.m_pProcessor = processor;
+    handler.m_pIndex2File = tree;
+    handler.m_pRunner = &runner;
+    if (processor)
+        processor->SetIndex2File(tree);
+    RunNetworkScan(handler, paths, depth);
 }

@@ -8,6 +8,9 @@
 #include <vector>
 
 class CEnumHandler;
+class IResourceProcessor;
+class Index2FileBase;
+class WalkRunner;
 
 // True for a path that names the whole network ("Network", "Net", "Сеть",
 // alone or with more behind a separator, or "Microsoft Windows Network").
@@ -24,3 +27,12 @@ void StartNetworkWorkers(CEnumHandler& handler, const std::vector<WString>& path
 
 // Runs the scan: starts the workers and waits until all have ended.
 void RunNetworkScan(CEnumHandler& handler, const std::vector<WString>& paths, uint32_t depth);
+
+// The scan as one part of the runner's walk, as WalkRunner::RunPart runs a
+// spider: at most kNetworkScanThreads workers on threads at once report
+// into the processor (may be null) and the tree, and walk the shares they
+// find through the runner, whose stop they poll. The caller begins and
+// ends the processor.
+constexpr uint32_t kNetworkScanThreads = 50;
+void RunNetworkScan(WalkRunner& runner, const std::vector<WString>& paths,
+                    IResourceProcessor* processor, Index2FileBase* tree, uint32_t depth);

@@ -47,7 +47,6 @@
 #include "platform/SmbClient.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
-#include "sources/network/EnumHandler.h"
 #include "sources/ntfs/NtfsVolume.h"
 
 #include <algorithm>
@@ -685,15 +684,8 @@ bool SearchRun::WalkSingles()
 void SearchRun::ScanNetworkPaths()
 {
     BindSearch();
-    CEnumHandler handler;
-    handler.m_nThreadLimit = 50;
-    handler.m_pProcessor = m_pProcessor;
-    handler.m_pIndex2File = m_pTree;
-    handler.m_pRunner = &m_walk;
-    if (m_pProcessor)
-        m_pProcessor->SetIndex2File(m_pTree);
     LogLine(u"Scan: " + JoinWithSemicolons(m_network), LOG_INFO);
-    RunNetworkScan(handler, m_network, uint32_t(m_p.m_nDepth));
+    RunNetworkScan(m_walk, m_network, m_pProcessor, m_pTree, uint32_t(m_p.m_nDepth));
     Flush();
 }
 

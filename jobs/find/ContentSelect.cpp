@@ -1,7 +1,7 @@
 #include "jobs/find/ContentSelect.h"
 
 #include "base/Strings.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 
 #include <algorithm>
@@ -50,15 +50,15 @@ const Piece kPieces[] = {
     {33480, u"Tagged Expression 8", u"\\8"},
     {33481, u"Tagged Expression 9", u"\\9"},
     {33482, u"Complete Character List", u""},
-    {33496, u"*   Zero or more of any character", u"*"},
+    {ID_CONTENT_SELECT_WILDCARD_STAR, u"*   Zero or more of any character", u"*"},
     {33495, u"?   Any single character", u"?"},
     {33494, u"#   Any single digit", u"#"},
     {33493, u"[ ]   Any one character in the set", u"[]"},
     {33492, u"[!]   Any one character not in the set", u"[!]"},
     {33491, u"\\   Escape Special Character", u"\\"},
     {33490, u"Complete Character List", u""},
-    {33650, u"Hex", u""},
-    {33651, u"Simple", u""},
+    {ID_CONTENT_SELECT_HEX, u"Hex", u""},
+    {ID_CONTENT_SELECT_SIMPLE, u"Simple", u""},
 };
 
 const Piece* FindPiece(uint32_t command)
@@ -98,7 +98,7 @@ MenuTree BuildMenu()
     replace.push_back(PieceItem(33482));
 
     MenuTree wildcards;
-    for (uint32_t c = 33496; c >= 33491; --c)
+    for (uint32_t c = ID_CONTENT_SELECT_WILDCARD_STAR; c >= 33491; --c)
         wildcards.push_back(PieceItem(c));
     wildcards.push_back(MenuSeparator());
     wildcards.push_back(PieceItem(33490));
@@ -106,10 +106,9 @@ MenuTree BuildMenu()
     return {
         MenuPopup(u"simple", {MenuCommand(32932, u"<Use original filter>"),
                               MenuCommand(32933, u"<none>"), MenuCommand(32934, u"Bytes Filter")}),
-        MenuPopup(u"dir",
-                  {MenuCommand(33272, u"Browse..."), MenuSeparator(),
-                   MenuCommand(33279, u"Varkel Directory"), MenuSeparator(),
-                   MenuCommand(33280, u"Environment Variable")}),
+        MenuPopup(u"dir", {MenuCommand(ID_CONTENT_SELECT_BROWSE, u"Browse..."), MenuSeparator(),
+                           MenuCommand(33279, u"Varkel Directory"), MenuSeparator(),
+                           MenuCommand(33280, u"Environment Variable")}),
         MenuPopup(u"arg", {MenuCommand(33281, u"Full Name"), MenuCommand(33282, u"Drive"),
                            MenuCommand(33283, u"Path"), MenuCommand(33284, u"Name"),
                            MenuCommand(33290, u"Name Part"), MenuCommand(33289, u"Extension Part"),
@@ -122,7 +121,8 @@ MenuTree BuildMenu()
         MenuPopup(u"regexp", std::move(regexp)),
         MenuPopup(u"repl_regexp", std::move(replace)),
         MenuPopup(u"wildcards", std::move(wildcards)),
-        MenuPopup(u"hexsequence", {PieceItem(33650), PieceItem(33651)}),
+        MenuPopup(u"hexsequence",
+                  {PieceItem(ID_CONTENT_SELECT_HEX), PieceItem(ID_CONTENT_SELECT_SIMPLE)}),
     };
 }
 } // namespace

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/Types.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include "app/core/SearchProject.h"
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FolderText.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
 #include "jobs/core/ThreadsManager.h"
@@ -62,14 +63,8 @@ std::vector<WString> WideReplaceFolders(const WString& lookIn, const WString& ho
     std::vector<WString> wide;
     WString homeFolder = home;
     CanonicalizePath(homeFolder);
-    size_t from = 0;
-    while (from <= lookIn.size())
+    for (WString entry : SplitList(lookIn))
     {
-        size_t end = lookIn.find(u';', from);
-        if (end == WString::npos)
-            end = lookIn.size();
-        WString entry = lookIn.substr(from, end - from);
-        from = end + 1;
         TrimBlanks(entry);
         if (entry.empty())
             continue;

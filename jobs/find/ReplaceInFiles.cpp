@@ -1,5 +1,6 @@
 #include "jobs/find/ReplaceInFiles.h"
 
+#include "base/Strings.h"
 #include "jobs/find/FileText.h"
 #include "jobs/find/TextReplacer.h"
 #include "platform/FileAccess.h"
@@ -16,12 +17,6 @@
 
 namespace
 {
-WString Number(uint64_t n)
-{
-    const std::string s = std::to_string(n);
-    return WString(s.begin(), s.end());
-}
-
 WString FaultText(const RewriteFault& fault, const ReplaceInFilesOptions& options)
 {
     switch (fault.kind)
@@ -47,7 +42,7 @@ WString FaultText(const RewriteFault& fault, const ReplaceInFilesOptions& option
         return Utf8ToWide(GetErrnoText(fault.error != 0 ? fault.error : EACCES)) +
                u"; the file is unchanged";
     case RewriteFaultKind::TooLarge:
-        return u"larger than " + Number(options.maxFileBytes >> 20) + u" MB";
+        return u"larger than " + UInt64ToStr(options.maxFileBytes >> 20) + u" MB";
     case RewriteFaultKind::HardLinks:
         return u"it has other hard links";
     case RewriteFaultKind::OwnerNotKept:
@@ -256,7 +251,7 @@ FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer
                              size_t(options.maxFileBytes));
     if (direct && replacer.Overflowed())
         return Skipped(path, u"the result would be larger than " +
-                                 Number(options.maxFileBytes >> 20) + u" MB");
+                                 UInt64ToStr(options.maxFileBytes >> 20) + u" MB");
     if (direct && count == 0)
         return result;
     if (!direct)
@@ -288,7 +283,7 @@ FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer
         count = replacer.Replace(text.text, replaced, size_t(options.maxFileBytes));
         if (replacer.Overflowed())
             return Skipped(path, u"the result would be larger than " +
-                                     Number(options.maxFileBytes >> 20) + u" MB");
+                                     UInt64ToStr(options.maxFileBytes >> 20) + u" MB");
         if (count == 0)
             return result;
         text.text.clear();
@@ -299,7 +294,7 @@ FileReplaceResult ReplaceOneFile(const std::string& path, TextReplacer& replacer
     }
     if (encoded.size() > options.maxFileBytes)
         return Skipped(path, u"the result would be larger than " +
-                                 Number(options.maxFileBytes >> 20) + u" MB");
+                                 UInt64ToStr(options.maxFileBytes >> 20) + u" MB");
     const int64_t copy = undo ? undo->Keep(path, bytes, before) : -1;
     RewriteSnapshot after;
     if (!WriteRewrite(path, before, encoded, fault, copy >= 0 ? &after : nullptr))
@@ -469,19 +464,19 @@ WString FormatReplaceSummary(const ReplaceAllSummary& s, size_t maxLines)
 {
     if (s.badPattern)
         return u"The text to find is empty or not a valid expression: nothing was replaced.";
-    WString text = Number(s.matches) + (s.matches == 1 ? u" match" : u" matches") +
-                   u" replaced in " + Number(s.changed.size()) +
+    WString text = UInt64ToStr(s.matches) + (s.matches == 1 ? u" match" : u" matches") +
+                   u" replaced in " + UInt64ToStr(s.changed.size()) +
                    (s.changed.size() == 1 ? u" file" : u" files");
     if (!s.skipped.empty())
     {
-        text += u"; " + Number(s.skipped.size()) +
+        text += u"; " + UInt64ToStr(s.skipped.size()) +
                 (s.skipped.size() == 1 ? u" file skipped:" : u" files skipped:");
         size_t shown = 0;
         for (const FileReplaceResult& r : s.skipped)
         {
             if (shown++ == maxLines)
             {
-                text += u"\n… and " + Number(s.skipped.size() - maxLines) + u" more";
+                text += u"\n… and " + UInt64ToStr(s.skipped.size() - maxLines) + u" more";
                 break;
             }
             text += u"\n" + Utf8ToWide(r.path) + u": " + r.reason;
@@ -490,7 +485,7 @@ WString FormatReplaceSummary(const ReplaceAllSummary& s, size_t maxLines)
     else
         text += u".";
     if (s.stopped)
-        text += u"\nStopped: " + Number(s.filesDone) + u" of " + Number(s.filesTotal) +
+        text += u"\nStopped: " + UInt64ToStr(s.filesDone) + u" of " + UInt64ToStr(s.filesTotal) +
                 u" files were looked at; the others are as they were.";
     return text;
 }

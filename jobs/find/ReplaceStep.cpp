@@ -1,5 +1,6 @@
 #include "jobs/find/ReplaceStep.h"
 
+#include "base/Strings.h"
 #include "jobs/find/TextReplacer.h"
 #include "platform/Utf8.h"
 
@@ -7,15 +8,9 @@
 
 namespace
 {
-WString Number(uint64_t n)
-{
-    const std::string s = std::to_string(n);
-    return WString(s.begin(), s.end());
-}
-
 WString Files(size_t n)
 {
-    return Number(n) + (n == 1 ? u" file" : u" files");
+    return UInt64ToStr(n) + (n == 1 ? u" file" : u" files");
 }
 
 FileReplaceResult Named(const std::string& path, uint64_t matches, WString reason)
@@ -35,7 +30,7 @@ void AppendLines(WString& text, const std::vector<FileReplaceResult>& files, siz
     {
         if (shown++ == maxLines)
         {
-            text += u"\n… and " + Number(files.size() - maxLines) + u" more";
+            text += u"\n… and " + UInt64ToStr(files.size() - maxLines) + u" more";
             break;
         }
         text += u"\n" + Utf8ToWide(r.path) + u": " + r.reason;
@@ -264,9 +259,9 @@ void ReplaceStepSession::Finish(IReplaceStepViewer& viewer)
 
 WString FormatStepEnd(const ReplaceStepSummary& s, size_t maxLines)
 {
-    WString text = u"No more matches: the end of the found files was reached.\n" + Number(s.matches) +
-                   (s.matches == 1 ? u" match" : u" matches") + u" replaced; " +
-                   Files(s.saved.size()) + u" saved.";
+    WString text = u"No more matches: the end of the found files was reached.\n" +
+                   UInt64ToStr(s.matches) + (s.matches == 1 ? u" match" : u" matches") +
+                   u" replaced; " + Files(s.saved.size()) + u" saved.";
     if (!s.unsaved.empty())
     {
         text += u"\n" + Files(s.unsaved.size()) + u" not saved:";

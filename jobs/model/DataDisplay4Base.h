@@ -177,6 +177,8 @@ public:
     // Leading rows that keep their place in sorts and filters (a results
     // list's parent row "..").
     uint32_t m_nHeadRows = 0;
+    // Whether the row is the parent row "..".
+    bool IsParentRow(uint32_t row) const { return row == 0 && m_nHeadRows > 0; }
     // Trailing rows that keep their place in a sort without a filter (a
     // table's empty last row).
     uint32_t m_nTailRows = 0;

@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr const WChar* kSource = u"DataDisplay4Shell";
+constexpr const WChar* kShellDisplaySource = u"DataDisplay4Shell";
 constexpr uint64_t kNoSize = ~uint64_t(0);
 const WString kParentName = u"..";
 
@@ -80,7 +80,7 @@ public:
         if (auto* e = m_table.Find(WStringView(text)))
         {
             if (e->key != e->value)
-                ReportAssertion(u"elem->m_name == elem->m_index", kSource, 486);
+                ReportAssertion(u"elem->m_name == elem->m_index", kShellDisplaySource, 486);
             return e->value;
         }
         const WChar* copy = m_pool.AddString(text.c_str(), text.size());
@@ -145,7 +145,7 @@ void CDataDisplay4Shell::RebindResultStructure(ResultStructure* results)
     }
     m_strSource = results ? results->GetSearchPaths() : WString();
     if (results && results->GetResult() > m_nIndexesMax)
-        ReportAssertion(u"m_pResultHolder->GetResult() <= m_nIndexesMax", kSource, 37);
+        ReportAssertion(u"m_pResultHolder->GetResult() <= m_nIndexesMax", kShellDisplaySource, 37);
 }
 
 void CDataDisplay4Shell::ResultGrew()
@@ -666,7 +666,7 @@ void CDataDisplay4Shell::SortRange(uint32_t& count, uint32_t*& rows)
             for (size_t k = names.size(); k > stop; --k)
             {
                 if (!names[k - 1])
-                    ReportAssertion(u"vecTmp.back() != 0", kSource, line);
+                    ReportAssertion(u"vecTmp.back() != 0", kShellDisplaySource, line);
                 runs.push_back(names[k - 1]);
             }
             runs.push_back(nullptr);

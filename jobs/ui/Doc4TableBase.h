@@ -10,7 +10,7 @@
 #pragma once
 
 #include "jobs/model/DataDisplay4Base.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/Document.h"
 
 #include <map>

@@ -16,7 +16,7 @@
 #include "jobs/setup/ui/EditListOfDlg.h"
 #include "jobs/ui/PanelInterfaces.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 
@@ -37,13 +37,6 @@ int32_t ColumnOfCommand(UINT nID)
         if (UINT(columns[i].command) == nID)
             return columns[i].id;
     return 0;
-}
-
-WString WithoutTrailingSlashes(WString path)
-{
-    if (!path.empty())
-        TrimTrailingSlashes(path);
-    return path;
 }
 
 // The non-native file dialog of Load and Save As over the results files'
@@ -101,26 +94,26 @@ BEGIN_MESSAGE_MAP(CDocSearchResults, CDoc4TableBase)
     ON_UPDATE_COMMAND_UI(ID_FILE_RESULTS_SAVE_AS, &CDocSearchResults::OnUpdateHasModel)
     ON_COMMAND(ID_FILE_SAVE_AS, &CDocSearchResults::OnSaveResultsAs)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CDocSearchResults::OnUpdateHasModel)
-    RESULTS_COLUMN_COMMAND(32960)
-    RESULTS_COLUMN_COMMAND(32817)
-    RESULTS_COLUMN_COMMAND(32961)
-    RESULTS_COLUMN_COMMAND(32866)
-    RESULTS_COLUMN_COMMAND(32810)
-    RESULTS_COLUMN_COMMAND(32811)
-    RESULTS_COLUMN_COMMAND(32812)
-    RESULTS_COLUMN_COMMAND(32813)
-    RESULTS_COLUMN_COMMAND(32814)
-    RESULTS_COLUMN_COMMAND(32815)
-    RESULTS_COLUMN_COMMAND(32816)
-    RESULTS_COLUMN_COMMAND(32818)
-    RESULTS_COLUMN_COMMAND(32819)
-    RESULTS_COLUMN_COMMAND(33106)
-    RESULTS_COLUMN_COMMAND(32820)
-    RESULTS_COLUMN_COMMAND(32937)
-    RESULTS_COLUMN_COMMAND(32830)
-    RESULTS_COLUMN_COMMAND(32936)
-    RESULTS_COLUMN_COMMAND(32898)
-    RESULTS_COLUMN_COMMAND(32900)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_NAME)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_DATE_MODIFIED)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_TYPE)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_SIZE)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_NUMBER)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_PATH)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_PATH_FILE_NAME)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_PATH_FILE_NAME_EXTENSION)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_FILE_NAME)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_FILE_NAME_EXTENSION)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_EXTENSION)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_DATE_CREATED)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_DATE_ACCESSED)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_ATTRIBUTES)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_RELEVANCY)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_INDEX_NAME)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_CLASS)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_SIZE_32936)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_MD5SUM)
+    RESULTS_COLUMN_COMMAND(ID_VIEW_DISPLAY_COLUMNS_CRC32)
 END_MESSAGE_MAP()
 
 CDocSearchResults::CDocSearchResults()
@@ -458,7 +451,7 @@ void CDocSearchResults::OnUpOneLevel()
     if (!main)
         return;
     const WString oldPath =
-        m_vecPaths.size() == 1 ? WithoutTrailingSlashes(m_vecPaths.front()) : WString();
+        m_vecPaths.size() == 1 ? MakeDisplayPath(m_vecPaths.front()) : WString();
     SearchProject& project = GetSearchProject();
     if (!m_vecPaths.empty())
     {
@@ -469,7 +462,7 @@ void CDocSearchResults::OnUpOneLevel()
     ::SendMessage(main, header);
     m_vecPaths = project.GetFolders();
     const WString newPath =
-        m_vecPaths.size() == 1 ? WithoutTrailingSlashes(m_vecPaths.front()) : WString();
+        m_vecPaths.size() == 1 ? MakeDisplayPath(m_vecPaths.front()) : WString();
     if (ShouldListParent(GetTitle(), oldPath, newPath))
     {
         // The panel then focuses the folder it came from.

@@ -19,7 +19,7 @@
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/ui/Doc4TableBase.h"
 #include "jobs/ui/FolderTab.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 
 #include <cstdint>
 #include <map>

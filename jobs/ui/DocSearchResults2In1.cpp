@@ -12,13 +12,6 @@ IMPLEMENT_DYNCREATE(CDocSearchResults2In1, CDocument)
 
 namespace
 {
-WString WithoutTrailingSlashes(WString path)
-{
-    if (!path.empty())
-        TrimTrailingSlashes(path);
-    return path;
-}
-
 CDocSearchResults* MakeInnerDocument()
 {
     auto* doc = CreateObjectAs<CDocSearchResults>(RUNTIME_CLASS(CDocSearchResults));
@@ -100,8 +93,8 @@ std::vector<IResultListDocument::ResultList> CDocSearchResults2In1::GetResultLis
         // The folder shown is the one source of a listing whose result is
         // shown; a loaded results file of other paths shows no folder.
         if (doc->m_pResult && doc->m_vecPaths.size() == 1 &&
-            WithoutTrailingSlashes(doc->m_pResult->GetSearchPaths()) ==
-                WithoutTrailingSlashes(doc->m_vecPaths.front()))
+            MakeDisplayPath(doc->m_pResult->GetSearchPaths()) ==
+                MakeDisplayPath(doc->m_vecPaths.front()))
             list.listedFolder = doc->m_vecPaths.front();
         list.document = doc;
         list.reloadColumnTitles = [doc] { doc->ReloadColumnTitles(); };

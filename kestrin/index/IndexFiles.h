@@ -32,6 +32,10 @@
 // means none: this is the last one a file may use.
 constexpr uint64_t kMaxIndexPosition = 0xFFFFFFFEull;
 
+// The operations the index's file faults name.
+constexpr const WChar* kIndexOpSaveDir = u"index.SetSaveDir";
+constexpr const WChar* kIndexOpWrite = u"index.Write";
+
 struct IndexBuildError
 {
     WString m_strOperation;

@@ -18,8 +18,6 @@
 
 namespace
 {
-const WChar* const kOpSaveDir = u"index.SetSaveDir";
-const WChar* const kOpWrite = u"index.Write";
 constexpr uint32_t kLevel2Size = 1000000;
 constexpr uint32_t kCounterHint = 1000619;
 // Where the three positions stand in the header, and the value they hold
@@ -247,7 +245,7 @@ bool SIndexB_O::SetIndexPath(const WString& folder)
     {
         const int code = errno;
         if (!PathExists(m_strIndexFolder))
-            return Fail(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strIndexFolder);
+            return Fail(kIndexOpSaveDir, code != 0 ? code : ENOTDIR, m_strIndexFolder);
     }
     WString work;
     if (m_strTempFolder.empty())
@@ -257,7 +255,7 @@ bool SIndexB_O::SetIndexPath(const WString& folder)
     else
         work = m_strIndexFolder + m_strTempFolder + u"/";
     if (!m_pStore)
-        return Fail(kOpSaveDir, EINVAL, m_strIndexFolder);
+        return Fail(kIndexOpSaveDir, EINVAL, m_strIndexFolder);
     if (!m_pStore->SetWorkFolder(work))
         return Fail(m_pStore->GetError().m_strOperation, m_pStore->GetError().m_nCode,
                     m_pStore->GetError().m_strPath);
@@ -266,7 +264,7 @@ bool SIndexB_O::SetIndexPath(const WString& folder)
     m_pOut = std::make_unique<IndexOutFile>();
     if (!m_pOut->Create(FirstOutputPath()))
     {
-        Fail(kOpSaveDir, m_pOut->GetError(), m_strIndexFolder);
+        Fail(kIndexOpSaveDir, m_pOut->GetError(), m_strIndexFolder);
         m_pOut.reset();
         m_pStore->DeleteTempFiles();
         return false;
@@ -446,14 +444,14 @@ void SIndexB_O::EndWalk()
     CreateFolderPath(m_strIndexFolder);
     if (!m_pStore)
     {
-        Fail(kOpWrite, EINVAL, FirstOutputPath());
+        Fail(kIndexOpWrite, EINVAL, FirstOutputPath());
         return;
     }
     const uint32_t total = m_pIndex2File ? m_pIndex2File->GetSize() : 0;
     if (!m_pOut)
     {
         // SetIndexPath did not run or failed: nothing can be written.
-        Fail(kOpSaveDir, EINVAL, m_strIndexFolder);
+        Fail(kIndexOpSaveDir, EINVAL, m_strIndexFolder);
         m_pStore->DeleteTempFiles();
         return;
     }
@@ -486,7 +484,7 @@ bool SIndexB_O::WriteIndexFile(uint32_t resourceTotal)
     for (int i = 0; i < 3; ++i)
         out.WriteUInt32(kPositionsAt);
     if (out.Failed())
-        return Fail(kOpWrite, out.GetError(), out.GetPath());
+        return Fail(kIndexOpWrite, out.GetError(), out.GetPath());
 
     uint32_t positions[3] = {cUIMax, cUIMax, cUIMax};
     if (!m_pStore->FinishToStream(out, resourceTotal, positions[0]))
@@ -497,7 +495,7 @@ bool SIndexB_O::WriteIndexFile(uint32_t resourceTotal)
         if (out.GetPosition() > m_nLimit)
         {
             LogIndexTooLarge(out.GetPath());
-            return Fail(kOpWrite, EFBIG, out.GetPath());
+            return Fail(kIndexOpWrite, EFBIG, out.GetPath());
         }
         at = uint32_t(out.GetPosition());
         return true;
@@ -521,7 +519,7 @@ bool SIndexB_O::WriteIndexFile(uint32_t resourceTotal)
         for (int b = 0; b < 4; ++b)
             patch[i * 4 + b] = uint8_t(positions[i] >> (8 * b));
     if (!out.PatchAt(kPositionsAt, patch, sizeof(patch)) || !out.Commit())
-        return Fail(kOpWrite, out.GetError(), out.GetPath());
+        return Fail(kIndexOpWrite, out.GetError(), out.GetPath());
     static_assert(kPositionsAt + sizeof(patch) == kHeaderSize);
     return true;
 }
@@ -535,13 +533,13 @@ bool SIndexB_O::WriteSeparateFiles(uint32_t resourceTotal)
     if (m_pIndex2File)
         m_pIndex2File->Save(tree);
     if (!tree.Commit())
-        return Fail(kOpWrite, tree.GetError(), tree.GetPath());
+        return Fail(kIndexOpWrite, tree.GetError(), tree.GetPath());
     if (!m_strTermDictionaryName.empty())
     {
         IndexOutFile terms;
         if (!terms.Create(m_strIndexFolder + m_strTermDictionaryName) ||
             !WriteTermDictionary(terms) || !terms.Commit())
-            return Fail(kOpWrite, terms.GetError(), terms.GetPath());
+            return Fail(kIndexOpWrite, terms.GetError(), terms.GetPath());
     }
     return true;
 }

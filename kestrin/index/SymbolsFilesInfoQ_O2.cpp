@@ -14,8 +14,6 @@
 
 namespace
 {
-const WChar* const kOpSaveDir = u"index.SetSaveDir";
-const WChar* const kOpWrite = u"index.Write";
 const WChar* const kOpRead = u"index.Read";
 constexpr uint32_t kLinkBytes = 4;
 constexpr uint32_t kLastLink = 0xFFFFFFFF;
@@ -45,7 +43,7 @@ bool SymbolsFilesInfoQBaseO2::SetWorkFolder(const WString& folder)
     const int code = errno;
     if (PathExists(m_strWorkFolder))
         return true;
-    m_error.Set(kOpSaveDir, code != 0 ? code : ENOTDIR, m_strWorkFolder);
+    m_error.Set(kIndexOpSaveDir, code != 0 ? code : ENOTDIR, m_strWorkFolder);
     return false;
 }
 
@@ -81,14 +79,14 @@ bool SymbolsFilesInfoQ_O2::Fail(const WString& operation, int code, const WStrin
 bool SymbolsFilesInfoQ_O2::WriteTemp(IndexTempFile& file, uint64_t pos, const void* data,
                                      size_t size)
 {
-    return file.WriteAt(pos, data, size) || Fail(kOpWrite, file.GetError(), file.GetPath());
+    return file.WriteAt(pos, data, size) || Fail(kIndexOpWrite, file.GetError(), file.GetPath());
 }
 
 bool SymbolsFilesInfoQ_O2::TooLarge(const WString& path)
 {
     if (!m_error.IsSet())
         LogIndexTooLarge(path);
-    return Fail(kOpWrite, EFBIG, path);
+    return Fail(kIndexOpWrite, EFBIG, path);
 }
 
 bool SymbolsFilesInfoQ_O2::SetWorkFolder(const WString& folder)
@@ -98,11 +96,11 @@ bool SymbolsFilesInfoQ_O2::SetWorkFolder(const WString& folder)
         return false;
     m_strTempFolder = MakePrivateFolder(m_strWorkFolder, u"varkel-index");
     if (m_strTempFolder.empty())
-        return Fail(kOpSaveDir, errno, m_strWorkFolder);
+        return Fail(kIndexOpSaveDir, errno, m_strWorkFolder);
     if (!m_runFile.Create(m_strTempFolder + m_strRunName))
-        Fail(kOpSaveDir, m_runFile.GetError(), m_runFile.GetPath());
+        Fail(kIndexOpSaveDir, m_runFile.GetError(), m_runFile.GetPath());
     else if (!m_blockFile.Create(m_strTempFolder + m_strBlockName))
-        Fail(kOpSaveDir, m_blockFile.GetError(), m_blockFile.GetPath());
+        Fail(kIndexOpSaveDir, m_blockFile.GetError(), m_blockFile.GetPath());
     if (!Failed())
         return true;
     DeleteTempFiles();
@@ -317,7 +315,7 @@ bool SymbolsFilesInfoQ_O2::FlushAll()
     m_level1.Init(0, m_level1.GetBits());
     m_level2.Init(0, m_level2.GetBits());
     if (!ok && !Failed())
-        Fail(kOpWrite, EBADF, m_runFile.GetPath());
+        Fail(kIndexOpWrite, EBADF, m_runFile.GetPath());
     return ok;
 }
 
@@ -329,7 +327,7 @@ bool SymbolsFilesInfoQ_O2::CopyRun(IndexOutFile& out, RegionReader& runs, uint64
         if (n == m_nMax)
         {
             if (!out.Write(m_pBuffer.get(), n))
-                return Fail(kOpWrite, out.GetError(), out.GetPath());
+                return Fail(kIndexOpWrite, out.GetError(), out.GetPath());
             n = 0;
         }
         const uint32_t part = std::min(length, m_nMax - n);
@@ -391,7 +389,7 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
                 if (uint64_t(n) + bytes > m_nMax && n > 0)
                 {
                     if (!out.Write(m_pBuffer.get(), n))
-                        return Fail(kOpWrite, out.GetError(), out.GetPath());
+                        return Fail(kIndexOpWrite, out.GetError(), out.GetPath());
                     n = 0;
                 }
                 if (s.m_nStart == cUIMax)
@@ -421,7 +419,7 @@ bool SymbolsFilesInfoQ_O2::Merge(IndexOutFile& out, uint32_t resourceTotal)
             ReportAssertion(u"fileNextPrev == info->m_fileLast", u"SymbolsFilesInfoQ_O2", __LINE__);
     }
     if (n > 0 && !out.Write(m_pBuffer.get(), n))
-        return Fail(kOpWrite, out.GetError(), out.GetPath());
+        return Fail(kIndexOpWrite, out.GetError(), out.GetPath());
     return true;
 }
 
@@ -462,7 +460,7 @@ bool SymbolsFilesInfoQ_O2::FinishToStream(IndexOutFile& out, uint32_t resourceTo
             directoryPos = uint32_t(pos);
     }
     if (ok && !WriteDirectory(out))
-        ok = Fail(kOpWrite, out.GetError(), out.GetPath());
+        ok = Fail(kIndexOpWrite, out.GetError(), out.GetPath());
     DeleteTempFiles();
     return ok;
 }
@@ -474,9 +472,9 @@ bool SymbolsFilesInfoQ_O2::FinishToFiles(uint32_t resourceTotal)
     {
         IndexOutFile postings;
         if (!postings.Create(m_strWorkFolder + m_strPostingsName))
-            ok = Fail(kOpWrite, postings.GetError(), postings.GetPath());
+            ok = Fail(kIndexOpWrite, postings.GetError(), postings.GetPath());
         else if (Merge(postings, resourceTotal) && !postings.Commit())
-            ok = Fail(kOpWrite, postings.GetError(), postings.GetPath());
+            ok = Fail(kIndexOpWrite, postings.GetError(), postings.GetPath());
         ok = ok && !Failed();
     }
     // The temporary files served only the merge; they are removed in this
@@ -491,6 +489,6 @@ bool SymbolsFilesInfoQ_O2::WriteDirectoryFile()
     IndexOutFile file;
     if (!file.Create(m_strWorkFolder + m_strDirectoryName) || !WriteDirectory(file) ||
         !file.Commit())
-        return Fail(kOpWrite, file.GetError(), file.GetPath());
+        return Fail(kIndexOpWrite, file.GetError(), file.GetPath());
     return true;
 }

@@ -15,11 +15,11 @@
 
 namespace
 {
-const WChar* const kSource = u"ResultStructure";
+const WChar* const kResultSource = u"ResultStructure";
 
 void Report(const WChar* expression, uint32_t line)
 {
-    ReportAssertion(expression, kSource, line);
+    ReportAssertion(expression, kResultSource, line);
 }
 
 // Word k of a block: record words are addressed by a byte.

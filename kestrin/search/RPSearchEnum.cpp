@@ -10,11 +10,11 @@
 
 namespace
 {
-const WChar* const kSource = u"RPSearchEnum";
+const WChar* const kSearchEnumSource = u"RPSearchEnum";
 
-void Report(const WChar* expression, uint32_t line)
+void ReportSearchEnum(const WChar* expression, uint32_t line)
 {
-    ReportAssertion(expression, kSource, line);
+    ReportAssertion(expression, kSearchEnumSource, line);
 }
 } // namespace
 
@@ -57,7 +57,7 @@ void RPSearchEnum::SetIndexKind(uint8_t kind)
         return;
     if (kind < 1 || kind > kLargestKind)
     {
-        Report(u"1 <= nKind && nKind <= m_nMaxKind", __LINE__);
+        ReportSearchEnum(u"1 <= nKind && nKind <= m_nMaxKind", __LINE__);
         return;
     }
     const bool attached = m_pResourceIdxInfoI == m_pResourceCounter;
@@ -126,7 +126,7 @@ void RPSearchEnum::SetQuery(const std::string& text, bool matchCase, bool wholeW
         query->Map(mapped.data(), n);
         if (n > mapped.size())
         {
-            Report(u"nMaxLength >= nBuffOut", __LINE__);
+            ReportSearchEnum(u"nMaxLength >= nBuffOut", __LINE__);
             n = uint32_t(mapped.size());
         }
         m_pQueryCounter->Init(
@@ -152,18 +152,18 @@ void RPSearchEnum::SetResultHolder(ResultStructure* holder)
     std::lock_guard lock(m_cs);
     if (!holder)
     {
-        Report(u"0 != pResultHolder", __LINE__);
+        ReportSearchEnum(u"0 != pResultHolder", __LINE__);
         return;
     }
     const uint32_t trees = holder->GetIndex2FileSize();
     if (trees != uint8_t(trees))
-        Report(u"m_pResultHolder->GetIndex2FileSize() == "
-               u"(GUChar)m_pResultHolder->GetIndex2FileSize()",
-               __LINE__);
+        ReportSearchEnum(u"m_pResultHolder->GetIndex2FileSize() == "
+                         u"(GUChar)m_pResultHolder->GetIndex2FileSize()",
+                         __LINE__);
     m_pResultHolder = holder;
     if (trees == 0)
     {
-        Report(u"m_nIndex2File > 0", __LINE__);
+        ReportSearchEnum(u"m_nIndex2File > 0", __LINE__);
         m_nIndexId = 255;
         return;
     }
@@ -477,9 +477,9 @@ void RPSearchEnum::Score(uint32_t& exponent, double& mantissa, uint32_t& matched
         }
         const ScoreStep step = MultiplyScore(m, exp, total / double(rCounts[j]) - 1.0, qCounts[i]);
         if (step.tinyFactor)
-            Report(u"cdNegLBound >= dTmp || dTmp >= cdLBound", __LINE__);
+            ReportSearchEnum(u"cdNegLBound >= dTmp || dTmp >= cdLBound", __LINE__);
         if (step.tinyProduct)
-            Report(u"cdNegLBound >= dProb || dProb >= cdLBound", __LINE__);
+            ReportSearchEnum(u"cdNegLBound >= dProb || dProb >= cdLBound", __LINE__);
         ++matched;
         ++i;
         ++j;
@@ -538,7 +538,7 @@ bool RPSearchEnum::ResourceDone(uint32_t first, uint32_t, bool recordedBefore)
     }
     if (m_nSearchStatNonZeros == cUIMax)
     {
-        Report(u"m_nSearchStatNonZeros < cUIMax", __LINE__);
+        ReportSearchEnum(u"m_nSearchStatNonZeros < cUIMax", __LINE__);
         return true;
     }
     if (!m_pResultHolder || m_nIndexId == 255 || first == cUIMax)

@@ -14,7 +14,7 @@
 
 namespace
 {
-const WChar* const kSource = u"SSearch_N";
+const WChar* const kSearchBaseSource = u"SSearch_N";
 
 uint32_t Saturated(uint64_t k)
 {
@@ -123,7 +123,7 @@ void SSearchBase::SymbolScore(MountedIndex& index, uint32_t resource, uint32_t c
 {
     const uint32_t total = index.GetTree()->GetWord(resource, index.GetTotalWord());
     if (total >= 0xFFFFFFFDu)
-        ReportAssertion(u"nSymbols < cUIMax_2", kSource, __LINE__);
+        ReportAssertion(u"nSymbols < cUIMax_2", kSearchBaseSource, __LINE__);
     // A total below the count (not written, or damaged) makes the base
     // negative: ScoreFactor takes it as 0 rather than give a negative or
     // undefined score.
@@ -245,7 +245,7 @@ bool SSearchBase::Intersect(SCounterI& query, MountedIndex& index)
     for (SCounterIteratorI* it = query.GetIterator(); it->IsValid(); it->Next())
         m_vecQuery.push_back({it->GetSymbol(), it->GetCount()});
     if (m_vecQuery.size() != query.GetNonZeros())
-        ReportAssertion(u"nCount == infoSearchCounter->GetNonZeros()", kSource, __LINE__);
+        ReportAssertion(u"nCount == infoSearchCounter->GetNonZeros()", kSearchBaseSource, __LINE__);
     const auto count = uint32_t(m_vecQuery.size());
     if (count == 0)
         return true;
@@ -256,7 +256,7 @@ bool SSearchBase::Intersect(SCounterI& query, MountedIndex& index)
         symbols[i] = m_vecQuery[i].m_nSymbol;
         order[i] = i;
         if (m_vecQuery[i].m_nCount == 0)
-            ReportAssertion(u"nVal1 > 0", kSource, __LINE__);
+            ReportAssertion(u"nVal1 > 0", kSearchBaseSource, __LINE__);
     }
     std::vector<IndexDirectoryEntry> entries(count);
     if (!index.FindEntries(symbols.data(), count, entries.data()))

@@ -15,7 +15,7 @@
 
 namespace
 {
-const WChar* const kSource = u"SSearch_N";
+const WChar* const kSearchNSource = u"SSearch_N";
 constexpr uint32_t kLargestHint = 1000619;
 } // namespace
 
@@ -66,7 +66,7 @@ void SSearch_N::SetResultHolder(ResultStructure* holder)
         return;
     for (const auto& m : m_vecIndexes)
         if (holder->FindIndex2File(m->m_index.GetTree()) < 0)
-            ReportAssertion(u"( n != (size_t)-1 )", kSource, __LINE__);
+            ReportAssertion(u"( n != (size_t)-1 )", kSearchNSource, __LINE__);
 }
 
 void SSearch_N::Skip(const WString& name, const WString& reason)
@@ -88,7 +88,7 @@ bool SSearch_N::MountSource(std::unique_ptr<IndexSource> source, const WString& 
     Index2FileBase* tree = mounted->m_index.GetTree();
     tree->SetSourcePath(name);
     if (!m_pResultHolder)
-        ReportAssertion(u"0 != m_pResultHolder", kSource, __LINE__);
+        ReportAssertion(u"0 != m_pResultHolder", kSearchNSource, __LINE__);
     else
     {
         // From here on the holder owns the tree.
@@ -123,14 +123,14 @@ ResourceIdxInfoI* SSearch_N::CounterOf(uint8_t kind)
 {
     if (kind < 1 || kind > 5)
     {
-        ReportAssertion(u"0 <= n && n < 5", kSource, __LINE__);
+        ReportAssertion(u"0 <= n && n < 5", kSearchNSource, __LINE__);
         return nullptr;
     }
     if (!m_counters[kind])
     {
         m_counters[kind].reset(CreateResourceIdxInfo(kind));
         if (!m_counters[kind])
-            ReportAssertion(u"0 != pInfoSearch[ n ]", kSource, __LINE__);
+            ReportAssertion(u"0 != pInfoSearch[ n ]", kSearchNSource, __LINE__);
     }
     return m_counters[kind].get();
 }
@@ -139,7 +139,7 @@ bool SSearch_N::Search(const std::string& query)
 {
     if (!m_pResultHolder)
     {
-        ReportAssertion(u"0 != m_pResultHolder", kSource, __LINE__);
+        ReportAssertion(u"0 != m_pResultHolder", kSearchNSource, __LINE__);
         return true;
     }
     m_nResult = 0;

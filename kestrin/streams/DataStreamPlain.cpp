@@ -19,7 +19,7 @@
 
 namespace
 {
-void ReportUnsupported()
+void ReportPlainUnsupported()
 {
     ReportAssertion(u"0", u"IfStreamPlain", __LINE__);
 }
@@ -328,7 +328,7 @@ int DataStreamPlain::ReadChar()
 
 size_t DataStreamPlain::Write(const void*, size_t, size_t)
 {
-    ReportUnsupported();
+    ReportPlainUnsupported();
     return 0;
 }
 

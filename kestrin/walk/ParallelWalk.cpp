@@ -22,7 +22,7 @@
 
 namespace
 {
-const WChar* const kSource = u"ParallelWalk";
+const WChar* const kParallelWalkSource = u"ParallelWalk";
 
 // How long, and for how many resources, a worker leaves its kept resources
 // unrecorded while another thread holds the records' lock: a hit reaches
@@ -32,12 +32,6 @@ constexpr size_t kMaxKept = 4096;
 constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
 
 std::atomic<bool> s_recordAtFolderEnds{false};
-
-void CloseAndDelete(ResourceEnumI* e)
-{
-    e->Close();
-    delete e;
-}
 } // namespace
 
 // A container of the walk: a start folder, a folder, an archive, a file's
@@ -463,7 +457,7 @@ void ParallelWalk::WalkContainer(Worker& w, Task& task, std::vector<Task>& local
         }
         else if (nested)
         {
-            ReportAssertion(u"enumITmp == 0", kSource, __LINE__);
+            ReportAssertion(u"enumITmp == 0", kParallelWalkSource, __LINE__);
             delete nested;
         }
         // Content that can change nothing of what is kept (a listing) is
@@ -499,7 +493,7 @@ void ParallelWalk::DeliverItem(Worker& w, Item& item, const WIN32_FIND_DATAW* fi
         w.itemStream.SetFindData(*findData);
     else
     {
-        ReportAssertion(u"!m_bHasDataFind", kSource, __LINE__);
+        ReportAssertion(u"!m_bHasDataFind", kParallelWalkSource, __LINE__);
         w.itemStream.ClearFindData();
     }
     p.SetDataStream(&w.itemStream);
@@ -677,7 +671,7 @@ void ParallelWalk::Renumber()
         return;
     if (m_made.size() != size - first || tree.HasRemap())
     {
-        ReportAssertion(u"every record of the walk made by it", kSource, __LINE__);
+        ReportAssertion(u"every record of the walk made by it", kParallelWalkSource, __LINE__);
         return;
     }
     // The walk on one thread takes a container's items in their order, then

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-
 // The last component of a local path; a backslash is part of a name.
 WString LastComponent(const WString& path)
 {
@@ -89,7 +87,7 @@ bool ResourceEnumFile::First()
     std::vector<StreamInfo> named;
     // Links, FIFOs and devices carry no streams of their own; files of SMB
     // shares are not asked for theirs.
-    if (!(attributes & kNoContent) && !IsSmbPath(m_strPath))
+    if (!(attributes & kNoContentAttributes) && !IsSmbPath(m_strPath))
     {
         if (m_nativePath.empty())
             m_nativePath = NativePath(m_strPath);
@@ -171,7 +169,7 @@ bool ResourceEnumFile::OpenCurrent(ResourceEnumI*& nested)
     // The file's own content is filtered by the file's extension.
     const WString fileName = LastComponent(m_strPath);
     const WString extension = GetFileExtension(unnamed ? fileName : streamName);
-    const bool special = (m_fileData.dwFileAttributes & kNoContent) != 0;
+    const bool special = (m_fileData.dwFileAttributes & kNoContentAttributes) != 0;
     m_pCurrentFilter = ChooseFilter(extension, special, u"ResourceEnumFile");
     if (!m_pCurrentFilter)
         return false;

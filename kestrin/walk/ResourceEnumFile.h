@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// Items that are listed but never opened and never descended: links and
+// devices.
+constexpr DWORD kNoContentAttributes = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
 // The file systems of one walk that said they keep no user attributes (by
 // device): their files are not asked for named streams, which spares a
 // call per file. A walk's folder enumerators share one; the first "not

@@ -9,11 +9,6 @@
 #include "kestrin/walk/ResourceEnumAbstractFactory.h"
 #include "kestrin/walk/ResourceEnumFile.h"
 
-namespace
-{
-constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-} // namespace
-
 DataStreamI* ResourceEnumFileList::GetDataStream()
 {
     if (!m_pDataStream)
@@ -84,7 +79,7 @@ bool ResourceEnumFileList::OpenCurrent(ResourceEnumI*& nested)
     const WString& entry = m_vecPaths[m_nIndex];
     const WString extension = GetFileExtension(entry);
     const DWORD attributes = m_current.dwFileAttributes;
-    const bool special = (attributes & kNoContent) != 0;
+    const bool special = (attributes & kNoContentAttributes) != 0;
     bool content = false;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && !special && m_pResourceEnumAbstractFactory)
     {

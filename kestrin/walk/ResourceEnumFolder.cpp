@@ -27,8 +27,6 @@
 
 namespace
 {
-// Items that are listed but never opened and never descended.
-constexpr DWORD kNoContent = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 // The most files listed by name after one opened ahead was not read.
 constexpr uint32_t kMaxOpenAheadBackoff = 1024;
 // The most entries a split reads ahead of their turn: past them, the part
@@ -498,7 +496,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
     }
 
     const WString extension = GetFileExtension(name);
-    const bool special = (attributes & kNoContent) != 0;
+    const bool special = (attributes & kNoContentAttributes) != 0;
     const ExtensionLookups::Answer* known =
         m_pLookups && !special ? m_pLookups->Find(extension) : nullptr;
     bool bare = false;

@@ -125,3 +125,10 @@ public:
     ResourceFilterI* m_pFileFilter = nullptr;
     IOperationProgress* m_pProgress = nullptr;
 };
+
+// Closes the enumerator and deletes it.
+inline void CloseAndDelete(ResourceEnumI* e)
+{
+    e->Close();
+    delete e;
+}

@@ -44,12 +44,6 @@ uint32_t ResourceSpider::ProcessBareItem(ResourceEnumI*, uint32_t)
 
 namespace
 {
-void CloseAndDelete(ResourceEnumI* e)
-{
-    e->Close();
-    delete e;
-}
-
 // A walk that found no first item: done when the listing was read and held
 // nothing to give, failed when it could not be read at all.
 bool EndWithoutItems(ResourceEnumI* e)

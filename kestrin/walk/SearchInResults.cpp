@@ -12,7 +12,7 @@
 
 namespace
 {
-const WChar* const kSource = u"SearchInResults";
+const WChar* const kSearchInResultsSource = u"SearchInResults";
 
 // "name:" names the file itself, not a path inside an archive.
 bool EndsWithColon(const WString& path)
@@ -47,7 +47,7 @@ bool SearchInResults::WalkContainer(const WString& path, int32_t depth, bool& wa
     e->SetPath(inside);
     e->SetRemainingDepth(depth);
     if (e->GetDirIndex() != cUIMax)
-        ReportAssertion(u"dirIndex == cUIMax", kSource, __LINE__);
+        ReportAssertion(u"dirIndex == cUIMax", kSearchInResultsSource, __LINE__);
     if (m_pIndex2File)
         e->SetDirIndex(m_pIndex2File->AddResource(path, cUIMax));
     walked = WalkIterative(e);
@@ -58,9 +58,9 @@ bool SearchInResults::Run(int32_t depth)
 {
     std::vector<WString>& names = m_vecStartPaths;
     if (m_pResultStructure && !names.empty())
-        ReportAssertion(u"0 == m_vecFolderNames.size()", kSource, __LINE__);
+        ReportAssertion(u"0 == m_vecFolderNames.size()", kSearchInResultsSource, __LINE__);
     if (!m_pResultStructure && names.empty())
-        ReportAssertion(u"0 != m_vecFolderNames.size()", kSource, __LINE__);
+        ReportAssertion(u"0 != m_vecFolderNames.size()", kSearchInResultsSource, __LINE__);
 
     bool result = true;
     for (size_t i = 0; i < names.size() && result;)

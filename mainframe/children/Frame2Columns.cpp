@@ -6,7 +6,7 @@
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
 #include "mainframe/children/GUI_ExplorerTree.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/Ids.h"
 #include "platform/ui/CmdUI.h"

@@ -1,5 +1,6 @@
 #include "mainframe/commands/AcceleratorTable.h"
 
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 
 namespace
@@ -25,78 +26,81 @@ std::vector<ACCEL> BuildMainAccelerators()
     // Ctrl+Alt+0 after their nines.
     for (int d = 1; d <= 9; ++d)
     {
-        table.push_back({BYTE(V | Ct), WORD('0' + d), WORD(33216 + d - 1)});
-        table.push_back({BYTE(V | Ct | A), WORD('0' + d), WORD(33351 + d - 1)});
-        table.push_back({BYTE(V | Ct | Sh), WORD('0' + d), WORD(33252 + d - 1)});
+        table.push_back({BYTE(V | Ct), WORD('0' + d), WORD(ID_COLUMN_FILTER_FIRST + d - 1)});
+        table.push_back({BYTE(V | Ct | A), WORD('0' + d), WORD(ID_HOT_PATH_FIRST + d - 1)});
+        table.push_back({BYTE(V | Ct | Sh), WORD('0' + d), WORD(ID_SORT_ORDER_FIRST + d)});
     }
-    table.push_back({BYTE(V | Ct), '0', 33225});
-    table.push_back({BYTE(V | Ct | A), '0', 33360});
-    table.push_back({BYTE(V | Ct | Sh), '0', 33251});
-    const WORD altDigits[5] = {59409, 59408, 59410, 59411, 33758};
+    table.push_back({BYTE(V | Ct), '0', ID_COLUMN_FILTER_LAST});
+    table.push_back({BYTE(V | Ct | A), '0', ID_HOT_PATH_LAST});
+    table.push_back({BYTE(V | Ct | Sh), '0', ID_SORT_ORDER_FIRST});
+    const WORD altDigits[5] = {
+        ID_VIEW_FILES_EXPLORER_VIEW_LARGE_ICON, ID_VIEW_FILES_EXPLORER_VIEW_SMALL_ICON,
+        ID_VIEW_FILES_EXPLORER_VIEW_LIST, ID_VIEW_FILES_EXPLORER_VIEW_DETAILS,
+        ID_VIEW_FILES_EXPLORER_VIEW_IMAGES};
     for (int d = 1; d <= 5; ++d)
         table.push_back({BYTE(V | A), WORD('0' + d), altDigits[d - 1]});
 
     const ACCEL rest[] = {
         // Letters.
-        {V | Ct, 'A', 57642},
-        {V | A, 'A', 33315},
-        {V | Ct, 'C', 57634},
-        {V | Ct | A, 'C', 33366},
-        {V | Ct, 'D', 33052},
-        {V | Ct, 'E', 32955},
-        {V | Ct, 'F', 57636},
-        {V | Ct | Sh, 'F', 32928},
-        {V | Ct, 'G', 33425},
-        {V | Ct, 'H', 57641},
-        {V | Ct, 'I', 33516},
-        {V | Ct | Sh, 'I', 33362},
-        {V | Ct, 'L', 33033},
-        {V | Ct | Sh, 'L', 33537},
-        {V | Ct, 'M', 32954},
-        {V | Ct, 'N', 33107},
-        {V | Ct | Sh, 'N', 33109},
-        {V | Ct, 'O', 57601},
+        {V | Ct, 'A', ID_EDIT_SELECT_ALL},
+        {V | A, 'A', ID_TOOLS_FILES_MANAGE_CHANGE_ATTRIBUTES},
+        {V | Ct, 'C', ID_EDIT_COPY},
+        {V | Ct | A, 'C', ID_EDIT_COPY_PATH},
+        {V | Ct, 'D', ID_VIEW_VIEWER},
+        {V | Ct, 'E', ID_VIEW_FILES_EXPLORER},
+        {V | Ct, 'F', ID_EDIT_FIND_AND_REPLACE_QUICK_FIND},
+        {V | Ct | Sh, 'F', ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER},
+        {V | Ct, 'G', ID_EDIT_GO_TO},
+        {V | Ct, 'H', ID_EDIT_REPLACE},
+        {V | Ct, 'I', ID_EDIT_ADVANCED_INCREMENTAL_SEARCH},
+        {V | Ct | Sh, 'I', ID_VIEW_FILES_EXPLORER_VIEW_SET_IMAGE_DIMENSION},
+        {V | Ct, 'L', ID_VIEW_FLAT_MODE},
+        {V | Ct | Sh, 'L', ID_EDIT_ADVANCED_MAKE_LOWERCASE},
+        {V | Ct, 'M', ID_NEW_FILE_MANAGER},
+        {V | Ct, 'N', ID_FILE_NEW_FILE},
+        {V | Ct | Sh, 'N', ID_FILE_NEW_STREAM},
+        {V | Ct, 'O', ID_FILE_OPEN},
         {V | Ct, 'P', 57607},
-        {V | Ct, 'Q', 33078},
-        {V | Ct | A, 'Q', 33022},
-        {V | Ct, 'R', 32971},
-        {V | Ct, 'S', 57603},
-        {V | Ct, 'T', 33053},
-        {V | Ct, 'U', 33125},
-        {V | Ct | Sh, 'U', 33513},
-        {V | Ct, 'V', 57637},
-        {V | Ct, 'X', 57635},
-        {V | Ct, 'Y', 57644},
-        {V | Ct, 'Z', 57643},
+        {V | Ct, 'Q', ID_VIEW_FILTERBAR},
+        {V | Ct | A, 'Q', ID_VIEW_CLEAR_FILTER},
+        {V | Ct, 'R', ID_VIEW_REFRESH},
+        {V | Ct, 'S', ID_FILE_SAVE},
+        {V | Ct, 'T', ID_VIEW_EDITOR},
+        {V | Ct, 'U', ID_NEW_CONSOLE},
+        {V | Ct | Sh, 'U', ID_EDIT_ADVANCED_MAKE_UPPERCASE},
+        {V | Ct, 'V', ID_EDIT_PASTE},
+        {V | Ct, 'X', ID_EDIT_CUT},
+        {V | Ct, 'Y', ID_EDIT_REDO},
+        {V | Ct, 'Z', ID_EDIT_UNDO},
         // Other keys.
-        {V | Ct, VK_ADD, 33662},
-        {V | Ct | Sh, VK_ADD, 33732},
-        {V | A, VK_BACK, 57643},
-        {V | Sh, VK_DELETE, 57635},
-        {V | Ct, VK_INSERT, 57634},
-        {V | Sh, VK_INSERT, 57637},
-        {V, VK_ESCAPE, 32792},
-        {V | Ct, VK_SPACE, 33340},
-        {V | Ct, VK_RETURN, 33394},
-        {V | A, VK_RETURN, 33386},
-        {V | Sh, VK_RETURN, 33363},
-        {V | A | Sh, VK_RETURN, 33750},
-        {V | Ct, VK_NEXT, 33247},
-        {V | Ct, VK_PRIOR, 33248},
-        {V | A, VK_LEFT, 32784},
-        {V | A, VK_RIGHT, 32783},
-        {V | A, VK_UP, 32970},
-        {V | A, VK_DOWN, 33250},
-        {V | Ct, VK_LEFT, 33208},
-        {V | Ct, VK_RIGHT, 33209},
-        {V | Ct | A, VK_LEFT, 33167},
-        {V | Ct | A, VK_RIGHT, 33168},
-        {V | Ct | A, VK_UP, 33169},
-        {V | Ct | A, VK_DOWN, 33170},
-        {V | A | Sh, VK_LEFT, 33155},
-        {V | A | Sh, VK_RIGHT, 33156},
-        {V | A | Sh, VK_UP, 33157},
-        {V | A | Sh, VK_DOWN, 33158},
+        {V | Ct, VK_ADD, ID_TOOLS_TABLE_ADD_ROW},
+        {V | Ct | Sh, VK_ADD, ID_EDIT_SELECT_EXT_DUPLICATES_IN_OPPOSITE_PANEL},
+        {V | A, VK_BACK, ID_EDIT_UNDO},
+        {V | Sh, VK_DELETE, ID_EDIT_CUT},
+        {V | Ct, VK_INSERT, ID_EDIT_COPY},
+        {V | Sh, VK_INSERT, ID_EDIT_PASTE},
+        {V, VK_ESCAPE, ID_TOOLS_SEARCH_PROJECT_INDEX_STOP},
+        {V | Ct, VK_SPACE, ID_LIST_BACKGROUND_MENU},
+        {V | Ct, VK_RETURN, ID_TOOLS_FILES_MANAGE_PUT_SELECTED_NAME_IN_CONSOLE},
+        {V | A, VK_RETURN, ID_TOOLS_FILES_MANAGE_SHOW_PROPERTIES},
+        {V | Sh, VK_RETURN, ID_TOOLS_FILES_MANAGE_STEP_INTO},
+        {V | A | Sh, VK_RETURN, ID_VIEW_FULL_SCREEN},
+        {V | Ct, VK_NEXT, ID_OPEN_FOCUSED},
+        {V | Ct, VK_PRIOR, ID_UP_ONE_LEVEL_KEY},
+        {V | A, VK_LEFT, ID_VIEW_GO_TO_BACK},
+        {V | A, VK_RIGHT, ID_VIEW_GO_TO_FORWARD},
+        {V | A, VK_UP, ID_VIEW_GO_TO_UP_ONE_LEVEL},
+        {V | A, VK_DOWN, ID_OPEN_FOCUSED_ALT},
+        {V | Ct, VK_LEFT, ID_WINDOW_HANDLE_MOVE_SPLITTER_LEFT},
+        {V | Ct, VK_RIGHT, ID_WINDOW_HANDLE_MOVE_SPLITTER_RIGHT},
+        {V | Ct | A, VK_LEFT, ID_WINDOW_HANDLE_RESIZE_LEFT},
+        {V | Ct | A, VK_RIGHT, ID_WINDOW_HANDLE_RESIZE_RIGHT},
+        {V | Ct | A, VK_UP, ID_WINDOW_HANDLE_RESIZE_UP},
+        {V | Ct | A, VK_DOWN, ID_WINDOW_HANDLE_RESIZE_DOWN},
+        {V | A | Sh, VK_LEFT, ID_WINDOW_HANDLE_MOVE_LEFT},
+        {V | A | Sh, VK_RIGHT, ID_WINDOW_HANDLE_MOVE_RIGHT},
+        {V | A | Sh, VK_UP, ID_WINDOW_HANDLE_MOVE_UP},
+        {V | A | Sh, VK_DOWN, ID_WINDOW_HANDLE_MOVE_DOWN},
     };
     table.insert(table.end(), std::begin(rest), std::end(rest));
     return table;

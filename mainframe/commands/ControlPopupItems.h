@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/Types.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
@@ -23,8 +23,6 @@ enum class Kind
     Drives,
 };
 
-// The commands the items send.
-constexpr UINT ID_PROJECT_FOLDER_MOUNT = 282;
 constexpr size_t kHotPathCount = 10;
 constexpr size_t kDriveIdCount = ID_DRIVE_LAST - ID_DRIVE_FIRST + 1;
 

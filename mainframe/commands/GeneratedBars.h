@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/core/ExternalCommand.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramVersion.h"
 #include "app/ui/PngImage.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,11 +17,6 @@ IMPLEMENT_DYNCREATE(CAboutDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
 QString Id(int id)
 {
     return QString::number(id);

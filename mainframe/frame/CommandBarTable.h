@@ -3,7 +3,7 @@
 // first visibility, and the pictures of the toolbar buttons.
 #pragma once
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/WinTypes.h"
 
 #include <QIcon>

@@ -5,6 +5,7 @@
 #include "base/FileQueries.h"
 #include "mainframe/config/CustomizeInterfaceRules.h"
 #include "mainframe/frame/MainFrame.h"
+#include "mainframe/ui/UiText.h"
 #include "mainframe/ui/UserPrompts.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/WinApp.h"
@@ -70,11 +71,6 @@ const ColorRow kColorRows[CCustomizeInterfaceDlg::kColorCount] = {
 WString TextOf(const QString& text)
 {
     return text.toStdU16String();
-}
-
-QString ToQ(const WString& text)
-{
-    return QString::fromStdU16String(text);
 }
 
 uint32_t ToColorRef(const QColor& color)
@@ -170,7 +166,7 @@ CCustomizeInterfaceDlg::CCustomizeInterfaceDlg(QWidget* pParent) : CDialog(pPare
     for (const std::string& name : ThemeStyleNames(styles))
         m_pTheme->addItem(QString::fromStdString(name));
     for (const char16_t* name : kDockingPaneThemeNames)
-        m_pPaneTheme->addItem(ToQ(name));
+        m_pPaneTheme->addItem(Q(name));
 
     connect(m_pSkin, &QComboBox::activated, this, [this](int index) { OnSkinSelected(index); });
     connect(m_pSkin->lineEdit(), &QLineEdit::textEdited, this,
@@ -257,11 +253,11 @@ void CCustomizeInterfaceDlg::ApplyCombos(const ThemeResourceCombos& combos)
     m_bFilling = true;
     m_pSkin->clear();
     for (const WString& item : combos.skinItems)
-        m_pSkin->addItem(ToQ(item));
+        m_pSkin->addItem(Q(item));
     m_pSkin->setCurrentIndex(combos.skinSelection);
     m_pIni->clear();
     for (const WString& item : combos.iniItems)
-        m_pIni->addItem(ToQ(item));
+        m_pIni->addItem(Q(item));
     m_pIni->setCurrentIndex(combos.iniSelection);
     m_pIni->setEnabled(combos.iniEnabled);
     m_bFilling = false;
@@ -412,17 +408,18 @@ void CCustomizeInterfaceDlg::OnCancel()
     m_bFilling = true;
     if (c.skinPath != o.m_strPaintThemeResourcePath)
     {
-        const int index = m_pSkin->findText(ToQ(c.skinPath), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int index =
+            m_pSkin->findText(Q(c.skinPath), Qt::MatchExactly | Qt::MatchCaseSensitive);
         m_pSkin->setCurrentIndex(index);
-        m_pSkin->setEditText(ToQ(c.skinPath));
+        m_pSkin->setEditText(Q(c.skinPath));
         o.m_strPaintThemeResourcePath = c.skinPath;
         skin = true;
     }
     if (c.iniName != o.m_strPaintThemeIniFileName)
     {
-        const int index = m_pIni->findText(ToQ(c.iniName), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int index = m_pIni->findText(Q(c.iniName), Qt::MatchExactly | Qt::MatchCaseSensitive);
         m_pIni->setCurrentIndex(index);
-        m_pIni->setEditText(ToQ(c.iniName));
+        m_pIni->setEditText(Q(c.iniName));
         o.m_strPaintThemeIniFileName = c.iniName;
         skin = true;
     }

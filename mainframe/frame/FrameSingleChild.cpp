@@ -1,7 +1,7 @@
 #include "mainframe/frame/FrameSingleChild.h"
 
 #include "app/ui/PaneViewInterfaces.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/View.h"
 
 IMPLEMENT_DYNCREATE(CFrameSingleChild, CMDIChildWnd)

@@ -12,7 +12,7 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/config/BookmarksManager.h"
@@ -165,14 +165,14 @@ ON_COMMAND(ID_HELP_VARKEL_WEB_SITE, &CMainFrame::OnHelpWebSite)
 ON_COMMAND(ID_HELP_CONTACT_SUPPORT_TEAM_ASK_QUESTION, &CMainFrame::OnHelpAskQuestion)
 ON_COMMAND(ID_TOOLS_SEARCH_PROJECT_INDEX_MOUNT, &CMainFrame::OnIndexMount)
 ON_COMMAND(ID_TOOLS_SEARCH_PROJECT_CLASSIFICATOR_MOUNT, &CMainFrame::OnClassificatorMount)
-ON_COMMAND(282, &CMainFrame::OnAddSearchFolder)
+ON_COMMAND(ID_PROJECT_FOLDER_MOUNT, &CMainFrame::OnAddSearchFolder)
 ON_COMMAND(ID_TOOLS_SEARCH_PROJECT_SAVE, &CMainFrame::OnProjectSave)
 ON_COMMAND(ID_TOOLS_SEARCH_PROJECT_SAVE_AS, &CMainFrame::OnProjectSaveAs)
 ON_COMMAND(ID_TOOLS_SEARCH_PROJECT_NEW_INDEX_PARAMETERS, &CMainFrame::OnNewIndexParameters)
 ON_COMMAND(ID_NEW_CLASSIFICATOR_PARAMS, &CMainFrame::OnNewClassificatorParameters)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_SEARCH_PROJECT_INDEX_MOUNT, &CMainFrame::OnUpdateNoJob)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_SEARCH_PROJECT_CLASSIFICATOR_MOUNT, &CMainFrame::OnUpdateNoJob)
-ON_UPDATE_COMMAND_UI(282, &CMainFrame::OnUpdateNoJob)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_FOLDER_MOUNT, &CMainFrame::OnUpdateNoJob)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_SEARCH_PROJECT_SAVE, &CMainFrame::OnUpdateNoJob)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_SEARCH_PROJECT_SAVE_AS, &CMainFrame::OnUpdateNoJob)
 ON_UPDATE_COMMAND_UI(ID_TOOLS_SEARCH_PROJECT_NEW_INDEX_PARAMETERS, &CMainFrame::OnUpdateNoJob)
@@ -440,8 +440,10 @@ bool CMainFrame::CreateStatusBar()
         return false;
     setStatusBar(m_wndStatusBar);
     m_wndStatusBar->show();
-    const std::pair<UINT, const char*> indicators[] = {
-        {59140, "OVR"}, {59137, "CAP"}, {59138, "NUM"}, {59139, "SCRL"}};
+    const std::pair<UINT, const char*> indicators[] = {{ID_INDICATOR_OVR, "OVR"},
+                                                       {ID_INDICATOR_CAPS, "CAP"},
+                                                       {ID_INDICATOR_NUM, "NUM"},
+                                                       {ID_INDICATOR_SCRL, "SCRL"}};
     for (const auto& [id, text] : indicators)
     {
         auto* label = new QLabel(QString::fromLatin1(text), m_wndStatusBar);

@@ -15,7 +15,7 @@
 
 #include "app/ui/AppMainFrame.h"
 #include "filemanager/controls/XTComboBoxExError.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/ControlPopupCfg.h"
 #include "mainframe/frame/TrayIconHost.h"
 #include "platform/ui/MDIWnd.h"

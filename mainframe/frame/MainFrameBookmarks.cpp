@@ -7,6 +7,7 @@
 #include "base/LogManager.h"
 #include "mainframe/config/BookmarkJump.h"
 #include "mainframe/frame/DocumentOpeners.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "viewers/ViewerFind.h"
 
@@ -32,7 +33,8 @@ void CMainFrame::ShowCurrentBookmark(bool bForward)
         return;
     }
     PrepareViewerStep(list, bForward);
-    NotifyCommandToDocViews(doc, bForward ? kCmdNextBookmark : kCmdPreviousBookmark);
+    NotifyCommandToDocViews(doc, bForward ? ID_EDIT_BOOKMARKS_NEXT_BOOKMARK
+                                          : ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK);
 }
 
 void CMainFrame::OnNextBookmark()

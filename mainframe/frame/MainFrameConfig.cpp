@@ -14,6 +14,7 @@
 #include "base/FolderText.h"
 #include "base/LogManager.h"
 #include "mainframe/config/KestrinConfig.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 
 #include <QDir>
@@ -270,7 +271,7 @@ LRESULT CMainFrame::OnFolderTreeSelect(WPARAM, LPARAM lParam)
         return 0;
     SetProjectFromText(path, 0);
     FillPathHistoryCombo(0);
-    SendMessage(WM_COMMAND, 33314, 0);
+    SendMessage(WM_COMMAND, ID_VIEW_REFRESH_FROM_PROJECT, 0);
     SyncConsoleFolder();
     return 0;
 }

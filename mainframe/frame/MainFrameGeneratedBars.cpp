@@ -1,7 +1,7 @@
 // The main window's timers and the bars whose buttons are made at run time:
 // the function keys relabelled as modifiers and views change, a button per
 // drive, and the launcher buttons of the configured programs.
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/MainFrame.h"
 
@@ -11,6 +11,7 @@
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/GeneratedBars.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/View.h"
 
 #include <QAction>
@@ -43,11 +44,6 @@ uint32_t ReadKeyboardMask()
                                 held & Qt::ControlModifier, held & Qt::ShiftModifier);
 }
 
-QString ToQ(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 // The bar's controls in order: its buttons and widgets; a separator only
 // starts a group.
 QList<QAction*> Controls(QToolBar* pBar)
@@ -78,7 +74,7 @@ std::optional<WString> CMainFrame::FindLaunchProgram(const WString& program)
 
 QIcon CMainFrame::GetProgramIcon(const WString& path)
 {
-    const QString name = QFileInfo(ToQ(path)).fileName();
+    const QString name = QFileInfo(Q(path)).fileName();
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
@@ -188,9 +184,9 @@ void CMainFrame::RefreshFunctionKeyBar(QToolBar* pBar, IViewFileManagerCommands*
             continue;
         QAction* action = controls[qsizetype(i)];
         ShowIconAndCaption(pBar, action, !plan[i]->caption.empty());
-        action->setIconText(ToQ(plan[i]->caption));
-        action->setToolTip(ToQ(plan[i]->caption));
-        action->setStatusTip(ToQ(plan[i]->description));
+        action->setIconText(Q(plan[i]->caption));
+        action->setToolTip(Q(plan[i]->caption));
+        action->setStatusTip(Q(plan[i]->description));
     }
 }
 
@@ -211,7 +207,7 @@ void CMainFrame::BuildQuickDriveBar(QToolBar* pBar)
         if (!pBar)
             continue;
         QAction* action = GetCommandAction(nID);
-        const QString caption = ToQ(drives[i]);
+        const QString caption = Q(drives[i]);
         action->setText(caption);
         action->setIconText(caption);
         action->setToolTip(caption);
@@ -232,10 +228,10 @@ bool CMainFrame::AddQuickLaunchButton(const WString& program, QToolBar* pBar, UI
     QAction* action = GetCommandAction(nID);
     action->setIcon(GetProgramIcon(*found));
     if (action->text().isEmpty())
-        action->setText(ToQ(text));
-    action->setIconText(ToQ(text));
-    action->setStatusTip(ToQ(text));
-    action->setToolTip(ToQ(text));
+        action->setText(Q(text));
+    action->setIconText(Q(text));
+    action->setStatusTip(Q(text));
+    action->setToolTip(Q(text));
     if (pBar)
         pBar->addAction(action);
     return true;

@@ -2,19 +2,20 @@
 // switch itself, and the two passes that rebuild the menus and bars with
 // the string table's texts (the light one after the external programs
 // change, the full one after a language change).
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/CommandBarTable.h"
 #include "mainframe/frame/DockingPanes.h"
 #include "mainframe/frame/MainFrame.h"
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
-#include "app/ui/VarkelDocManager.h"
 #include "app/ui/PaneViewInterfaces.h"
-#include "platform/ui/Dialog.h"
+#include "app/ui/VarkelDocManager.h"
 #include "mainframe/commands/InterfaceTranslation.h"
 #include "mainframe/ui/MenuBuilder.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Dialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,11 +33,6 @@ namespace
 constexpr UINT kSliderBarId = 138;
 
 const char* g_addExternalClass = "CAddExternalCmdDlg";
-
-QString ToQ(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
 
 // A menu text as a button shows it: the label without its mnemonic marks.
 QString ButtonText(const QString& menuText)
@@ -173,14 +169,14 @@ void CMainFrame::RebuildMenuBar()
     FillExternalProgramsMenu(tree, programs);
     // What has nothing to open here is not offered.
     if (!HasWebSite())
-        RemoveMenuCommands(tree, 32805);
+        RemoveMenuCommands(tree, ID_HELP_VARKEL_WEB_SITE);
     if (GetDocumentationFile().empty())
-        RemoveMenuCommands(tree, 33548);
+        RemoveMenuCommands(tree, ID_FKEY_FIRST);
     TranslateMenu(tree, u"MENU");
     for (const LaunchEntry& program : programs)
         GetCommandAction(program.nID)->setIcon(GetProgramIcon(program.path));
     if (QMenuBar* bar = BuildFrameMenuBarFromTree(this, tree))
-        bar->setWindowTitle(ToQ(GetBarTitle(0)));
+        bar->setWindowTitle(Q(GetBarTitle(0)));
 }
 
 void CMainFrame::RebuildMenusAndSpecialBars()
@@ -190,12 +186,12 @@ void CMainFrame::RebuildMenusAndSpecialBars()
     RebuildMenuBar();
     if (m_wndQuickLaunchBar)
     {
-        m_wndQuickLaunchBar->setWindowTitle(ToQ(GetBarTitle(kQuickLaunchBarId)));
+        m_wndQuickLaunchBar->setWindowTitle(Q(GetBarTitle(kQuickLaunchBarId)));
         BuildQuickLaunchBar(m_wndQuickLaunchBar);
     }
     if (m_wndQuickDrivesBar)
     {
-        m_wndQuickDrivesBar->setWindowTitle(ToQ(GetBarTitle(kQuickDrivesBarId)));
+        m_wndQuickDrivesBar->setWindowTitle(Q(GetBarTitle(kQuickDrivesBarId)));
         BuildQuickDriveBar(m_wndQuickDrivesBar);
     }
     if (m_wndFunctionKeysBar)
@@ -286,7 +282,7 @@ void CMainFrame::RetitleBarsAndPanes()
 {
     for (const InterfaceTitle& title : GetBarTitles())
     {
-        const QString text = ToQ(GetBarTitle(title.nBarOrPaneId));
+        const QString text = Q(GetBarTitle(title.nBarOrPaneId));
         if (title.nBarOrPaneId == 0)
         {
             if (QMenuBar* bar = menuBar())
@@ -296,7 +292,7 @@ void CMainFrame::RetitleBarsAndPanes()
             bar->setWindowTitle(text);
     }
     for (const InterfaceTitle& title : GetPaneTitles())
-        SetPaneTitle(FindPane(title.nBarOrPaneId), ToQ(GetPaneTitle(title.nBarOrPaneId)));
+        SetPaneTitle(FindPane(title.nBarOrPaneId), Q(GetPaneTitle(title.nBarOrPaneId)));
 }
 
 void CMainFrame::OnAddExternalCommand()

@@ -15,7 +15,7 @@
 #include "jobs/core/JobWindows.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/MainWndProgMonitor.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/config/JobCommandRules.h"
@@ -552,7 +552,7 @@ bool CMainFrame::ShowOptionsDialog(bool bFlag)
     // the default key behind the user's back.
     if (!options.m_strWinShortcut.empty())
         SetHotKeyFromSettings(m_hWnd);
-    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(33201), 0), 0);
+    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_APPLY_COLUMN_SETTINGS), 0), 0);
     SaveSettingsFile();
     return true;
 }
@@ -599,15 +599,15 @@ UINT PaneOfToggleCommand(UINT nID)
 {
     switch (nID)
     {
-    case 32821:
+    case ID_VIEW_DISPLAY_PANEL_DOCUMENT:
         return ID_PANE_DOCUMENT;
-    case 32944:
+    case ID_VIEW_DISPLAY_PANEL_FOLDERS_TREE:
         return ID_PANE_FOLDERS;
-    case 32928:
+    case ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER:
         return ID_PANE_SIMPLE_SEARCH;
-    case 32838:
+    case ID_VIEW_DISPLAY_PANEL_OUTPUT:
         return ID_PANE_OUTPUT;
-    case 33392:
+    case ID_VIEW_DISPLAY_PANEL_CONSOLE:
         return ID_PANE_CONSOLE;
     default:
         return 0;
@@ -671,10 +671,13 @@ void CMainFrame::OnMoveOrResizeWindow(UINT nID)
     static constexpr int kDx[] = {-1, 1, 0, 0};
     static constexpr int kDy[] = {0, 0, -1, 1};
     QRect frame = geometry();
-    if (nID >= 33155 && nID <= 33158)
-        frame.translate(kDx[nID - 33155], kDy[nID - 33155]);
-    else if (nID >= 33167 && nID <= 33170)
-        frame.adjust(-kDx[nID - 33167], -kDy[nID - 33167], kDx[nID - 33167], kDy[nID - 33167]);
+    if (nID >= ID_WINDOW_HANDLE_MOVE_LEFT && nID <= ID_WINDOW_HANDLE_MOVE_DOWN)
+        frame.translate(kDx[nID - ID_WINDOW_HANDLE_MOVE_LEFT],
+                        kDy[nID - ID_WINDOW_HANDLE_MOVE_LEFT]);
+    else if (nID >= ID_WINDOW_HANDLE_RESIZE_LEFT && nID <= ID_WINDOW_HANDLE_RESIZE_DOWN)
+        frame.adjust(
+            -kDx[nID - ID_WINDOW_HANDLE_RESIZE_LEFT], -kDy[nID - ID_WINDOW_HANDLE_RESIZE_LEFT],
+            kDx[nID - ID_WINDOW_HANDLE_RESIZE_LEFT], kDy[nID - ID_WINDOW_HANDLE_RESIZE_LEFT]);
     else
         return;
     setGeometry(frame);

@@ -13,7 +13,9 @@
 #include "filemanager/controls/XTComboBoxExError.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "mainframe/ui/MenuBuilder.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/UiHelpers.h"
 #include "platform/ui/View.h"
 
 #include <QAction>
@@ -34,11 +36,15 @@ struct PaneInfo
 
 // In the order the panes are created.
 constexpr PaneInfo kPanes[] = {
-    {ID_PANE_DOCUMENT, u"ID_WINDOWS_DOCUMENT", Qt::RightDockWidgetArea, 32821},
-    {ID_PANE_FOLDERS, u"ID_WINDOWS_EXPLORERTREE", Qt::RightDockWidgetArea, 32944},
-    {ID_PANE_SIMPLE_SEARCH, u"ID_WINDOWS_SIMPLESEARCH", Qt::LeftDockWidgetArea, 32928},
-    {ID_PANE_OUTPUT, u"ID_WINDOWS_OUTPUT", Qt::BottomDockWidgetArea, 32838},
-    {ID_PANE_CONSOLE, u"ID_WINDOWS_CONSOLE", Qt::BottomDockWidgetArea, 33392},
+    {ID_PANE_DOCUMENT, u"ID_WINDOWS_DOCUMENT", Qt::RightDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_DOCUMENT},
+    {ID_PANE_FOLDERS, u"ID_WINDOWS_EXPLORERTREE", Qt::RightDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_FOLDERS_TREE},
+    {ID_PANE_SIMPLE_SEARCH, u"ID_WINDOWS_SIMPLESEARCH", Qt::LeftDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_SIMPLE_FILTER},
+    {ID_PANE_OUTPUT, u"ID_WINDOWS_OUTPUT", Qt::BottomDockWidgetArea, ID_VIEW_DISPLAY_PANEL_OUTPUT},
+    {ID_PANE_CONSOLE, u"ID_WINDOWS_CONSOLE", Qt::BottomDockWidgetArea,
+     ID_VIEW_DISPLAY_PANEL_CONSOLE},
 };
 
 void SendInitialUpdate(CView* pView)
@@ -48,11 +54,6 @@ void SendInitialUpdate(CView* pView)
 }
 
 // The wait cursor while a scope runs.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 void CMainFrame::CreateDockingPanes()
@@ -320,7 +321,7 @@ void CMainFrame::FillPathHistoryCombo(int nIndex)
     СXTComboBoxExError* combo = m_wndProjectCombo;
     if (!combo)
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     const QString clear = QString::fromStdU16String(
         CAppStringTable::GetInstance().GetString(256, u"IDS_CLEARHISTORY"));
     combo->clear();

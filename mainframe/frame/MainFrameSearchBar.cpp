@@ -17,8 +17,9 @@
 #include "base/Strings.h"
 #include "kestrin/filters/FilterNone.h"
 #include "kestrin/filters/FiltersManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/UiHelpers.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 
@@ -30,14 +31,6 @@
 namespace
 {
 constexpr int kMaxComboEntries = 50;
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 WString (*g_openFileChooser)(const WString& filter) = nullptr;
 
@@ -408,7 +401,7 @@ void CMainFrame::OnProjectComboSelChange()
     СXTComboBoxExError* combo = m_wndProjectCombo;
     if (!combo)
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     m_bProjectTextPending = 0;
     const int selected = combo->currentIndex();
     if (selected >= 0)

@@ -8,7 +8,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "base/LogManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/ProgramDir.h"
@@ -48,7 +48,7 @@ void RegisterTrayMenu()
         IDR_TRAY_POPUP,
         {MenuPopup(u"traypopup",
                    {MenuCommand(ID_TRAY_TOGGLE, u"&Minimize / Maximize To Tray...\tWin+F"),
-                    MenuCommand(57665, u"E&xit")})});
+                    MenuCommand(ID_APP_EXIT, u"E&xit")})});
 }
 
 QIcon ProgramIcon()

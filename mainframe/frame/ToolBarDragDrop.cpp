@@ -4,7 +4,7 @@
 #include "app/core/QuickLaunchDrop.h"
 #include "base/LogManager.h"
 #include "filemanager/operations/PanelClipboard.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DropTextTarget.h"
 

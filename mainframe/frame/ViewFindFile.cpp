@@ -1,7 +1,7 @@
 #include "mainframe/frame/ViewFindFile.h"
 
 #include "app/ui/PaneViewInterfaces.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>

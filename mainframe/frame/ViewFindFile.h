@@ -7,7 +7,7 @@
 // Without the dialog class the view stays empty (black).
 #pragma once
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/View.h"
 
 #include <QPointer>

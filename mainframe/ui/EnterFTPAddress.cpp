@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "base/Strings.h"
+#include "mainframe/ui/UiText.h"
 #include "mainframe/ui/UserPrompts.h"
 #include "platform/SecretText.h"
 
@@ -19,12 +20,7 @@ IMPLEMENT_DYNAMIC(CEnterFTPAddress, CDialog)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString Trimmed(const QString& text)
+WString TrimmedField(const QString& text)
 {
     WString value = text.toStdU16String();
     Trim(value);
@@ -193,10 +189,10 @@ void CEnterFTPAddress::OnAddressChosen(int index)
 
 void CEnterFTPAddress::ReadFields()
 {
-    m_strAddress = Trimmed(m_pAddress->currentText());
-    m_strUser = Trimmed(m_pUser->currentText());
+    m_strAddress = TrimmedField(m_pAddress->currentText());
+    m_strUser = TrimmedField(m_pUser->currentText());
     WipeSecret(m_strPassword);
-    m_strPassword = Trimmed(m_pPassword->text());
+    m_strPassword = TrimmedField(m_pPassword->text());
     m_bActiveMode = m_pActive->isChecked();
 }
 

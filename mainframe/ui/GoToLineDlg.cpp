@@ -1,6 +1,7 @@
 #include "mainframe/ui/GoToLineDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 
 #include <QHBoxLayout>
@@ -13,14 +14,6 @@
 #include <limits>
 
 IMPLEMENT_DYNAMIC(CGoToLineDlg, CDialog)
-
-namespace
-{
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-} // namespace
 
 uint64_t ParseGoToLine(const WString& text, uint64_t lines)
 {

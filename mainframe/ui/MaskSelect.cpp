@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
 #include "base/Strings.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/RuntimeClass.h"
 
 #include <QComboBox>
@@ -22,16 +23,6 @@ void (*CMaskSelect::s_presetDefineMask)(CDialog&, CProgramOptions&) = nullptr;
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-QString Text(const WChar* key, const WString& fallback)
-{
-    return Q(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
 WString Trimmed(WString text)
 {
     TrimBlanks(text);

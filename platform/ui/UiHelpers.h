@@ -5,10 +5,21 @@
 
 #include "platform/WinTypes.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 
 class QIcon;
+
+// The wait cursor over the whole program while the object lives.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
 
 // Replaces the clipboard's content with the text; GUI thread.
 bool SetClipboardText(const WString& text);

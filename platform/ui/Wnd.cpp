@@ -41,6 +41,12 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     return dynamic_cast<CWnd*>(GetHandleTarget(hWnd));
 }
 
+QWidget* GetMainWindowWidget()
+{
+    CWnd* main = CWnd::FromHandle(GetMainWindowHandle());
+    return main ? main->GetWidget() : nullptr;
+}
+
 CWnd* CWnd::FromWidget(const QWidget* pWidget)
 {
     CWnd* wnd = dynamic_cast<CWnd*>(const_cast<QWidget*>(pWidget));

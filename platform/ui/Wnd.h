@@ -106,3 +106,7 @@ private:
     bool m_bDestroying = false;
     std::map<UINT_PTR, std::unique_ptr<QTimer>> m_timers;
 };
+
+// The main window's widget (a parent for dialogs over it); null before the
+// main window exists.
+QWidget* GetMainWindowWidget();

@@ -21,8 +21,6 @@
 
 namespace
 {
-// Unix archives flag the mode in the high word with this bit.
-constexpr DWORD kUnixExtension = 0x8000;
 
 // True when a text value of the library holds a NUL before its end (a name
 // the text up to the NUL would silently shorten).
@@ -190,12 +188,12 @@ z7::HRESULT CArchiveExtractCallback::GetStream(uint32_t index, z7::ISequentialOu
         return z7::E_FAIL;
 
     // Formats that keep the Unix mode apart (tar) give it as its own value.
-    if (!(m_dwAttributes & kUnixExtension) &&
+    if (!(m_dwAttributes & z7::kUnixExtension) &&
         m_archive->GetProperty(index, z7::kpidPosixAttrib, value.Out()) == z7::S_OK &&
         value.Type() == z7::VT_UI4)
     {
         m_bAttributesKnown = true;
-        m_dwAttributes |= kUnixExtension | (value.Get().ulVal << 16);
+        m_dwAttributes |= z7::kUnixExtension | (value.Get().ulVal << 16);
     }
 
     if (m_archive->GetProperty(index, z7::kpidIsDir, value.Out()) != z7::S_OK)
@@ -283,7 +281,8 @@ z7::HRESULT CArchiveExtractCallback::SetOperationResult(int32_t opRes)
             if (m_bExtractMode && m_bAttributesKnown)
             {
                 DWORD attributes = m_dwAttributes & 0xFFFF;
-                if ((m_dwAttributes & kUnixExtension) && ((m_dwAttributes >> 16) & S_IWUSR) == 0)
+                if ((m_dwAttributes & z7::kUnixExtension) &&
+                    ((m_dwAttributes >> 16) & S_IWUSR) == 0)
                     attributes |= FILE_ATTRIBUTE_READONLY;
                 ApplyWindowsAttributes(PathRef(folder, m_finalName), attributes);
             }

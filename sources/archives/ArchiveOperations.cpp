@@ -23,8 +23,6 @@
 
 namespace
 {
-// Unix archives flag the mode in the high word with this bit.
-constexpr DWORD kUnixExtension = 0x8000;
 
 // The index of the item with that path, searched from the current item on;
 // the current item moves to it, or past the end when there is none. A path
@@ -101,7 +99,7 @@ bool ReadSourceItem(const WString& path, const WString& name, ArchiveSourceItem&
     last = last.substr(last.rfind(u'/') + 1);
     item.Attributes =
         (GetWindowsAttributes(status, WideToUtf8(last)) & ~DWORD(FILE_ATTRIBUTE_REPARSE_POINT)) |
-        kUnixExtension | ((status.mode & 0xFFFFu) << 16);
+        z7::kUnixExtension | ((status.mode & 0xFFFFu) << 16);
     return true;
 }
 

@@ -12,11 +12,7 @@
 
 namespace
 {
-constexpr const WChar* kSource = u"Lib7z";
-// Unix archives put the mode in the high word and flag it with this bit;
-// only the Windows bits belong in the item's attributes (0x20000 is the
-// stream-item bit here).
-constexpr DWORD kUnixExtension = 0x8000;
+constexpr const WChar* kLib7zSource = u"Lib7z";
 } // namespace
 
 CArchive7z::CArchive7z() = default;
@@ -31,7 +27,7 @@ int CArchive7z::Open(const WString& path)
     m_nCurrentItem = 0;
     m_nItemCount = 0;
     if (GetInArchive())
-        ReportAssertion(u"0 == GetInArchive()", kSource, __LINE__);
+        ReportAssertion(u"0 == GetInArchive()", kLib7zSource, __LINE__);
 
     ComPtr<CArchiveOpenCallback> callback(new CArchiveOpenCallback(path));
     WString remembered = CPasswordManagerFor7z::GetInstance().GetPassword(path);
@@ -43,7 +39,7 @@ int CArchive7z::Open(const WString& path)
     }
 
     if (m_pArchiveLink)
-        ReportAssertion(u"0 == m_pArchiveLink", kSource, __LINE__);
+        ReportAssertion(u"0 == m_pArchiveLink", kLib7zSource, __LINE__);
     m_pArchiveLink = std::make_unique<CArchiveLink>();
 
     if (!PathFileExistsLong(path))
@@ -131,7 +127,9 @@ DWORD CArchive7z::GetAttributes() const
         !value.GetUInt64(attributes))
         return 0;
     DWORD result = DWORD(attributes);
-    if (result & kUnixExtension)
+    // Only the Windows bits belong in the item's attributes (0x20000 is the
+    // stream-item bit here).
+    if (result & z7::kUnixExtension)
         result &= 0x7FFF;
     return result;
 }

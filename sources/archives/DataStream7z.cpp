@@ -9,11 +9,11 @@
 
 namespace
 {
-constexpr const WChar* kSource = u"DataStream7z";
+constexpr const WChar* kStream7zSource = u"DataStream7z";
 
 void ReportUnsupported()
 {
-    ReportAssertion(u"false", kSource, __LINE__);
+    ReportAssertion(u"false", kStream7zSource, __LINE__);
 }
 } // namespace
 
@@ -87,13 +87,13 @@ bool DataStream7z::Open()
     if (m_pBuff->GetSize() < needed)
         m_pBuff->Reserve(needed * 2);
     if (m_pBuff->GetSize() < needed)
-        ReportAssertion(u"nOnceRead <= nSize", kSource, __LINE__);
+        ReportAssertion(u"nOnceRead <= nSize", kStream7zSource, __LINE__);
     if (!m_pBuff->GetData())
         return false;
 
     if (m_pExtractThread)
     {
-        ReportAssertion(u"m_pExtractThread == 0", kSource, __LINE__);
+        ReportAssertion(u"m_pExtractThread == 0", kStream7zSource, __LINE__);
         return false;
     }
     auto thread = std::make_unique<ItemExtraction>();
@@ -156,7 +156,7 @@ void DataStream7z::SetBuffer(LockedBuffer* buffer)
     // The extraction thread writes into the buffer it was started with.
     if (m_pExtractThread && buffer != m_pBuff)
     {
-        ReportAssertion(u"m_pExtractThread == 0", kSource, __LINE__);
+        ReportAssertion(u"m_pExtractThread == 0", kStream7zSource, __LINE__);
         return;
     }
     DataStreamI::SetBuffer(buffer);

@@ -1,6 +1,7 @@
 // The RTF reader of CatDoc: groups, control words, escapes and the code
 // page a document names.
 #include "sources/filters/CatDoc.h"
+#include "base/Strings.h"
 #include "sources/filters/CharsetFiles.h"
 #include "sources/filters/DeviceStructDoc.h"
 #include "sources/filters/DocDiagnostics.h"
@@ -88,18 +89,6 @@ bool IsDigit(int c)
     return c >= '0' && c <= '9';
 }
 
-int HexValue(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    // Writers use lower case; upper case is as valid in RTF.
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One control read behind a backslash.
 struct RtfControl
 {
@@ -132,7 +121,7 @@ RtfControl ReadRtfCommand(StreamInput& in)
         for (int digits = 0; digits < 2; ++digits)
         {
             const int d = in.GetChar();
-            const int v = HexValue(d);
+            const int v = d < 0 ? -1 : HexValue(WChar(d));
             if (v < 0)
             {
                 if (d >= 0)

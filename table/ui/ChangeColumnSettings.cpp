@@ -1,6 +1,7 @@
 #include "table/ui/ChangeColumnSettings.h"
 
 #include "app/core/AppStringTable.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 
 #include <QComboBox>
@@ -17,10 +18,6 @@ namespace
 {
 const WChar kBase[] = u"IDD_COLUMNS_COLUMN_SETTINGS";
 
-QString Text(const WString& key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
 } // namespace
 
 CChangeColumnSettings::CChangeColumnSettings(QWidget* pParent) : CDialog(pParent)

@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "base/AnsiCodePage.h"
 #include "jobs/setup/ui/PropertyTree.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 #include "viewers/IViewEncodingHandle.h"
 
@@ -14,12 +15,6 @@ IMPLEMENT_DYNAMIC(CEncodingSelectDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const QString& fallback)
-{
-    return QString::fromStdU16String(
-        CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
-}
-
 // Past the roles the tree keeps for itself (its pages).
 constexpr int kCodePageRole = Qt::UserRole + 16;
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/ui/AppMessageBox.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/WinApp.h"
 
@@ -16,14 +17,6 @@
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CTableNumbersDlg, CDialog)
-
-namespace
-{
-QString Text(const WString& key, const WString& fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-} // namespace
 
 CTableNumbersDlg::CTableNumbersDlg(QWidget* pParent, const WString& objectName,
                                    const WString& keyBase, const WString& caption,

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "jobs/ui/Doc4TableBase.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "table/DataDisplay4Table.h"
 
 #include <atomic>

@@ -13,7 +13,7 @@
 #include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
 #include "jobs/core/ThreadsManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/GoToLineDlg.h"
@@ -806,7 +806,7 @@ void CViewTableViewer::OnSortByOrder(UINT nID)
     if (!m_pTableList)
         return;
     // Ctrl+Shift+0 comes before Ctrl+Shift+1's id and stands for the tenth.
-    const int position = nID == ID_SORT_ORDER_FIRST ? 9 : int(nID - 33252);
+    const int position = nID == ID_SORT_ORDER_FIRST ? 9 : int(nID - (ID_SORT_ORDER_FIRST + 1));
     CHeaderCtrlVrk* header = m_pTableList->GetHeader();
     if (position >= header->count())
         return;

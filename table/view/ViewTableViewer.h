@@ -16,7 +16,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "jobs/model/ColumnFilterRunner.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/View.h"
 #include "table/TableTools.h"
 #include "table/TableViewRules.h"

@@ -364,6 +364,34 @@ TEST(FileQueries, NormalizeStartFolders)
     }
 }
 
+// One rule makes a local path absolute, for the command line and for typed
+// fields alike: by the text alone, the name taken exactly, whether or not it
+// exists.
+TEST(FileQueries, MakeAbsolutePathJoinsAndNormalisesByTheText)
+{
+    struct Case
+    {
+        WString path, folder, absolute;
+    };
+    const Case cases[] = {
+        {u"a.txt", u"/home/u", u"/home/u/a.txt"},
+        {u"a.txt", u"/home/u/", u"/home/u/a.txt"},
+        {u"./sub//a.txt", u"/home/u", u"/home/u/sub/a.txt"},
+        {u"../v/a.txt", u"/home/u", u"/home/v/a.txt"},
+        {u"../../../../etc", u"/home/u", u"/etc"},
+        {u"dir/", u"/home/u", u"/home/u/dir"},
+        {u" spaced name ", u"/home/u", u"/home/u/ spaced name "},
+        {u"/abs/./x/..", u"", u"/abs"},
+        {u"/", u"/home/u", u"/"},
+        {u"name:", u"/home/u", u"/home/u/name:"},
+        {u"a.txt", u"", u""},
+        {u"", u"/home/u", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeAbsolutePath(c.path, c.folder), c.absolute)
+            << WideToUtf8(c.path) << " in " << WideToUtf8(c.folder);
+}
+
 // A start folder named relative to the current folder becomes the absolute
 // path of what it names there, once, before anything else looks at it;
 // addresses, network names and names of nothing here stay as they are.
@@ -382,7 +410,8 @@ TEST(FileQueries, RelativeStartFoldersAreMadeAbsolute)
     };
     const Case cases[] = {
         {u"x", r + u"/x"},
-        {u"./x/../x/sub", r + u"/./x/../x/sub"},
+        {u"./x/../x/sub", r + u"/x/sub"},
+        {u" x/sub/ ", r + u"/x/sub"},
         {u"x/f.txt", r + u"/x/f.txt"},
         {u"x/f.txt:", r + u"/x/f.txt:"},
         {r + u"/x", r + u"/x"},

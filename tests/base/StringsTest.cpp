@@ -112,6 +112,14 @@ TEST(Strings, TrimReplaceJoin)
     s = u"  two words \n";
     Trim(s);
     EXPECT_EQ(s, u"two words");
+    // Trim's blanks are the six a formatted scan skips, no other space.
+    for (WChar c : WString(u" \t\n\v\f\r"))
+        EXPECT_TRUE(IsScanSpace(c)) << int(c);
+    for (WChar c : WString(u"x\u0085\u00A0\u2028\u3000"))
+        EXPECT_FALSE(IsScanSpace(c)) << int(c);
+    s = u"\u00A0word\u00A0";
+    Trim(s);
+    EXPECT_EQ(s, u"\u00A0word\u00A0");
 
     s = u"aaaa";
     EXPECT_EQ(ReplaceAll(s, u"aa", u"a"), 2u);
@@ -205,6 +213,23 @@ TEST(Strings, Hexadecimal)
     WString thousands = u"1234567";
     InsertThousandsSeparators(thousands);
     EXPECT_EQ(thousands, u"1,234,567");
+
+    // Bytes of a message or a clipboard text read as their digits' values;
+    // a byte above 0x7F is no digit, whatever the sign of char.
+    const struct
+    {
+        char c;
+        int value;
+    } digits[] = {{'0', 0},  {'9', 9},  {'a', 10},  {'F', 15},        {'g', -1},
+                  {'/', -1}, {':', -1}, {'\0', -1}, {char(0xC6), -1}, {char(0xE6), -1}};
+    for (const auto& d : digits)
+    {
+        EXPECT_EQ(HexValue(d.c), d.value) << int(uint8_t(d.c));
+        EXPECT_EQ(HexValue(WChar(uint8_t(d.c))), d.value) << int(uint8_t(d.c));
+    }
+    // A byte's value as a wide character is its code, never a digit's:
+    // U+FF16 (fullwidth six) is no digit.
+    EXPECT_EQ(HexValue(WChar(0xFF16)), -1);
 }
 
 TEST(Strings, CaseFoldingKeepsLength)

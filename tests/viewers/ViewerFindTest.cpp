@@ -1,6 +1,7 @@
 // The viewer's find cycle, bookmark-all, Ctrl+F2 and the bookmark steps,
 // run on a real text control without a window.
 #include "viewers/ViewerFind.h"
+#include "platform/CommandIds.h"
 #include "viewers/TextViewContent.h"
 #include "viewers/textview/TextViewCore.h"
 
@@ -320,7 +321,7 @@ TEST_F(ViewerFindTest, BookmarkStepsInThisAndOtherFiles)
     m_find.StepBookmark(content, m_host, GetBookmarks(), BookmarkScope::AnyFile, true);
     ASSERT_EQ(m_host.opened.size(), 1u);
     EXPECT_EQ(m_host.opened[0].first, u"/data/Notes.txt");
-    EXPECT_EQ(m_host.opened[0].second, kCmdNextBookmark);
+    EXPECT_EQ(m_host.opened[0].second, ID_EDIT_BOOKMARKS_NEXT_BOOKMARK);
     EXPECT_EQ(GetBookmarks().GetCurrentIndex(), 0u);
     EXPECT_EQ(m_view.GetCaretOffset(), 0u);
 
@@ -336,7 +337,7 @@ TEST_F(ViewerFindTest, BookmarkStepsInThisAndOtherFiles)
     EXPECT_EQ(m_view.GetCaretOffset(), 14u);
     m_find.StepBookmark(content, m_host, GetBookmarks(), BookmarkScope::SameFolder, false);
     ASSERT_EQ(m_host.opened.size(), 2u);
-    EXPECT_EQ(m_host.opened[1].second, kCmdPreviousBookmarkInFolder);
+    EXPECT_EQ(m_host.opened[1].second, ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_FOLDER);
 }
 // The step shows the current bookmark also when there is no enabled one to
 // move to, and an offset past the caret's signed range means the file's end.
@@ -395,7 +396,7 @@ TEST_F(ViewerFindTest, BookmarkStepsWithEveryBookmarkDisabledOrFarOffsets)
         {
             ASSERT_EQ(m_host.opened.size(), 1u);
             EXPECT_EQ(m_host.opened[0].first, c.opened);
-            EXPECT_EQ(m_host.opened[0].second, kCmdNextBookmark);
+            EXPECT_EQ(m_host.opened[0].second, ID_EDIT_BOOKMARKS_NEXT_BOOKMARK);
         }
         else
         {

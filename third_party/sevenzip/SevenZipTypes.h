@@ -161,6 +161,10 @@ namespace NOperationResult
 constexpr int32_t kOK = 0;
 }
 
+// Unix archives keep an item's mode in the high word of its attributes and
+// flag it with this bit.
+constexpr uint32_t kUnixExtension = 0x8000;
+
 // Seek origins of the stream interfaces.
 constexpr uint32_t STREAM_SEEK_SET = 0;
 constexpr uint32_t STREAM_SEEK_CUR = 1;

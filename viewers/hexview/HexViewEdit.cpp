@@ -7,13 +7,14 @@
 
 #include "base/AnsiCodePage.h"
 #include "base/CodePageConverter.h"
+#include "base/Strings.h"
 
 #include <algorithm>
 #include <string_view>
 
 namespace
 {
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kHexDigitChars[] = "0123456789ABCDEF";
 
 // A converter of the page, or of the ANSI page when no converter knows it
 // (as the document's own decoding does).
@@ -23,16 +24,6 @@ void OpenPage(CodePageConverter& converter, uint32_t page)
         converter.Open(GetAnsiCodePage());
 }
 
-int HexDigitValue(WChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 } // namespace
 
 uint32_t HexViewCore::GetCodePage() const
@@ -138,7 +129,7 @@ void HexViewCore::TypeChar(WChar c, bool ctrl)
         Redraw();
         return;
     }
-    const int digit = HexDigitValue(c);
+    const int digit = HexValue(c);
     if (digit < 0)
         return;
     const uint8_t old = ByteAt(m_caret);
@@ -316,8 +307,8 @@ bool HexViewCore::MakeCopyData(HexClipboardData& data)
         data.text.resize(raw.size() * 2);
         for (size_t i = 0; i < raw.size(); ++i)
         {
-            data.text[2 * i] = WChar(kHexDigits[raw[i] >> 4]);
-            data.text[2 * i + 1] = WChar(kHexDigits[raw[i] & 0xF]);
+            data.text[2 * i] = WChar(kHexDigitChars[raw[i] >> 4]);
+            data.text[2 * i + 1] = WChar(kHexDigitChars[raw[i] & 0xF]);
         }
     }
     return true;

@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "base/FilePaths.h"
 #include "filemanager/controls/NumberEdit.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/BlockDevices.h"
 #include "platform/Utf8.h"
 #include "viewers/hexview/GoToOffset.h"
@@ -19,14 +20,6 @@
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(GoToOffsetDlg, CDialog)
-
-namespace
-{
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-} // namespace
 
 GoToOffsetDlg::GoToOffsetDlg(QWidget* pParent) : CDialog(pParent)
 {

@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 #include "viewers/hexview/ui/HexEditorVrk.h"
 #include "viewers/ui/ColorPickerButton.h"
@@ -19,12 +20,7 @@ IMPLEMENT_DYNAMIC(CHexSettingsDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
-constexpr UINT kPickerIds[4] = {1011, 1012, 1015, 1016};
+constexpr UINT kHexPickerIds[4] = {1011, 1012, 1015, 1016};
 } // namespace
 
 CHexSettingsDlg::CHexSettingsDlg(QWidget* pParent) : CDialog(pParent)
@@ -58,7 +54,7 @@ CHexSettingsDlg::CHexSettingsDlg(QWidget* pParent) : CDialog(pParent)
     {
         m_pLabels[i + 1] = new QLabel(QString::fromLatin1(kColors[i]), this);
         m_pPickers[i] = new CColorPickerButton(this);
-        m_pPickers[i]->SetDlgCtrlID(int(kPickerIds[i]));
+        m_pPickers[i]->SetDlgCtrlID(int(kHexPickerIds[i]));
         m_pPickers[i]->setObjectName(QString::fromLatin1(kPickerNames[i]));
         m_pPickers[i]->setAutoDefault(false);
         grid->addWidget(m_pLabels[i + 1], i / 2, (i % 2) * 2);
@@ -207,7 +203,7 @@ bool CHexSettingsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->code == kColorChosenNotify)
         for (int i = 0; i < 4; ++i)
-            if (header->idFrom == kPickerIds[i])
+            if (header->idFrom == kHexPickerIds[i])
             {
                 Preview(3 + i);
                 return true;

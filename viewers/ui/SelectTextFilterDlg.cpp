@@ -1,6 +1,7 @@
 #include "viewers/ui/SelectTextFilterDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 
 #include <QComboBox>
@@ -10,15 +11,6 @@
 #include <QVBoxLayout>
 
 IMPLEMENT_DYNAMIC(CSelectTextFilterDlg, CDialog)
-
-namespace
-{
-QString Text(const WChar* key, const QString& fallback)
-{
-    return QString::fromStdU16String(
-        CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
-}
-} // namespace
 
 CSelectTextFilterDlg::CSelectTextFilterDlg(QWidget* pParent) : CDialog(pParent)
 {

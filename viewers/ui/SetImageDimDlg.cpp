@@ -1,6 +1,7 @@
 #include "viewers/ui/SetImageDimDlg.h"
 
 #include "app/core/AppStringTable.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,14 +11,6 @@
 #include <QRegularExpressionValidator>
 
 IMPLEMENT_DYNAMIC(CSetImageDimDlg, CDialog)
-
-namespace
-{
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-} // namespace
 
 CSetImageDimDlg::CSetImageDimDlg(QWidget* pParent) : CDialog(pParent)
 {

@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/core/ProgramOptions.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/DialogButtons.h"
 #include "viewers/ViewerCommandRules.h"
 #include "viewers/textview/TextViewCore.h"
@@ -22,13 +23,7 @@ IMPLEMENT_DYNAMIC(CTextSettingsDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const QString& fallback)
-{
-    return QString::fromStdU16String(
-        CAppStringTable::GetInstance().GetStringDef(key, fallback.toStdU16String()));
-}
-
-constexpr UINT kPickerIds[6] = {1011, 1012, 1015, 1016, 1013, 1017};
+constexpr UINT kTextPickerIds[6] = {1011, 1012, 1015, 1016, 1013, 1017};
 constexpr uint32_t kHiliteLineOption = 0x10;
 } // namespace
 
@@ -50,7 +45,7 @@ CTextSettingsDlg::CTextSettingsDlg(QWidget* pParent) : CDialog(pParent)
     {
         m_pLabels[i + 1] = new QLabel(QString::fromLatin1(kColors[i]), this);
         m_pPickers[i] = new CColorPickerButton(this);
-        m_pPickers[i]->SetDlgCtrlID(int(kPickerIds[i]));
+        m_pPickers[i]->SetDlgCtrlID(int(kTextPickerIds[i]));
         m_pPickers[i]->setObjectName(QString::fromLatin1(kNames[i]));
         m_pPickers[i]->setAutoDefault(false);
         grid->addWidget(m_pLabels[i + 1], i / 2, (i % 2) * 2);
@@ -185,7 +180,7 @@ bool CTextSettingsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->code == kColorChosenNotify)
         for (int i = 0; i < 6; ++i)
-            if (header->idFrom == kPickerIds[i])
+            if (header->idFrom == kTextPickerIds[i])
             {
                 ReadControls();
                 if (TextView* text = GetText())

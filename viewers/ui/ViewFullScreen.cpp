@@ -5,6 +5,7 @@
 #include "base/LogManager.h"
 #include "filemanager/shell/ui/ShellImageExtractor.h"
 #include "mainframe/commands/FunctionKeys.h"
+#include "platform/CommandIds.h"
 #include "platform/FileStatus.h"
 #include "platform/Threads.h"
 #include "platform/Utf8.h"
@@ -605,7 +606,7 @@ void CViewFullScreen::Close()
     {
         NMPAYLOAD ask = MakeNotify(main->GetSafeHwnd(), 0, 1171);
         if (::SendMessage(main->GetSafeHwnd(), ask) != 0)
-            main->SendMessage(WM_COMMAND, 33750);
+            main->SendMessage(WM_COMMAND, ID_VIEW_FULL_SCREEN);
     }
     if (CFrameWnd* frame = GetParentFrame())
         frame->PostMessage(WM_CLOSE);

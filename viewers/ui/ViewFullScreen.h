@@ -16,7 +16,7 @@
 
 #include "app/ui/VarkelDocManager.h"
 #include "console/protocol/IViewFileManagerCommands.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 

@@ -1,5 +1,5 @@
 #include "viewers/ui/ViewVarkelViewer.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "viewers/ui/ViewFilePic.h"
 
 #include "app/core/AppStringTable.h"
@@ -136,10 +136,11 @@ ON_MESSAGE(WM_RELOAD_ANSWER, &CViewVarkelViewer::OnReloadAnswer)
 ON_COMMAND(ID_TOOLS_FILES_MANAGE_VIEW, &CViewVarkelViewer::OnFindNextKey)
 ON_COMMAND(ID_EDIT_BOOKMARKS_TOGGLE_BOOKMARK, &CViewVarkelViewer::OnToggleBookmark)
 ON_COMMAND(ID_TOOLS_FILES_MANAGE_RENAME, &CViewVarkelViewer::OnNextBookmark)
-ON_COMMAND(kCmdNextBookmark, &CViewVarkelViewer::OnNextBookmark)
-ON_COMMAND(kCmdPreviousBookmark, &CViewVarkelViewer::OnPreviousBookmark)
-ON_COMMAND(kCmdNextBookmarkInFolder, &CViewVarkelViewer::OnNextBookmarkInFolder)
-ON_COMMAND(kCmdPreviousBookmarkInFolder, &CViewVarkelViewer::OnPreviousBookmarkInFolder)
+ON_COMMAND(ID_EDIT_BOOKMARKS_NEXT_BOOKMARK, &CViewVarkelViewer::OnNextBookmark)
+ON_COMMAND(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK, &CViewVarkelViewer::OnPreviousBookmark)
+ON_COMMAND(ID_EDIT_BOOKMARKS_NEXT_BOOKMARK_IN_FOLDER, &CViewVarkelViewer::OnNextBookmarkInFolder)
+ON_COMMAND(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_FOLDER,
+           &CViewVarkelViewer::OnPreviousBookmarkInFolder)
 ON_COMMAND(ID_EDIT_BOOKMARKS_NEXT_BOOKMARK_IN_DOCUMENT,
            &CViewVarkelViewer::OnNextBookmarkInDocument)
 ON_COMMAND(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_DOCUMENT,
@@ -149,7 +150,8 @@ ON_COMMAND(ID_EDIT_BOOKMARKS_CLEAR_ALL_BOOKMARKS_IN_DOCUMENT,
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_DOCUMENT,
                            ID_EDIT_BOOKMARKS_CLEAR_ALL_BOOKMARKS_IN_DOCUMENT,
                            &CViewVarkelViewer::OnUpdateHasFileBookmarks)
-ON_UPDATE_COMMAND_UI_RANGE(kCmdPreviousBookmarkInFolder, kCmdNextBookmarkInFolder,
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_BOOKMARKS_PREVIOUS_BOOKMARK_IN_FOLDER,
+                           ID_EDIT_BOOKMARKS_NEXT_BOOKMARK_IN_FOLDER,
                            &CViewVarkelViewer::OnUpdateHasFolderBookmarks)
 ON_COMMAND(ID_FILE_SAVE, &CViewVarkelViewer::OnSave)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CViewVarkelViewer::OnUpdateSave)
@@ -1613,31 +1615,31 @@ void CViewVarkelViewer::OnFindKey(UINT id)
 {
     switch (id)
     {
-    case 33578: // Shift+F7
+    case ID_FKEY_SHIFT_F7:
         NotifyMain(kNotifyFindNext);
         break;
-    case 33574: // Shift+F3
-    case 33626: // Ctrl+Shift+F7
+    case ID_FKEY_SHIFT_F3:
+    case ID_FKEY_CTRL_SHIFT_F7:
         NotifyMain(kNotifyFindPrevious);
         break;
-    case 33586: // Ctrl+F3
+    case ID_FKEY_CTRL_F3:
     {
         const WString selected = GetSelectedFindText();
         NotifyMain(kNotifyFindFillAndSearch, &selected);
         break;
     }
-    case 33622: // Ctrl+Shift+F3
+    case ID_FKEY_CTRL_SHIFT_F3:
     {
         const WString selected = GetSelectedFindText();
         NotifyMain(kNotifyFindFill, &selected);
         NotifyMain(kNotifyFindPrevious);
         break;
     }
-    case 33554: // F7
-    case 33566: // Alt+F7
+    case ID_FILE_NEW_FOLDER:              // F7
+    case ID_TOOLS_FILES_MANAGE_FIND_FILE: // Alt+F7
         ShowFindPanel(kNotifyQuickFind);
         break;
-    case 33590: // Ctrl+F7
+    case ID_FKEY_CTRL_F7:
         ShowFindPanel(kNotifyQuickReplace);
         break;
     default:

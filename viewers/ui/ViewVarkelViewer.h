@@ -22,7 +22,7 @@
 
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "filemanager/panes/ui/DrivesMenu.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/FileStatus.h"
 #include "platform/ui/View.h"
 #include "viewers/IViewEncodingHandle.h"

@@ -17,7 +17,7 @@
 #include "base/Strings.h"
 #include "filemanager/operations/ArchiveCommands.h"
 #include "jobs/core/ThreadsManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/ui/GoToLineDlg.h"
@@ -174,8 +174,10 @@ void CViewVarkelViewer::OnTextCase(UINT id)
     {
         UINT command;
         UINT message;
-    } kCases[] = {{33513, WM_USER + 58}, {33537, WM_USER + 59}, {33510, WM_USER + 60},
-                  {33540, WM_USER + 61}};
+    } kCases[] = {{ID_EDIT_ADVANCED_MAKE_UPPERCASE, WM_USER + 58},
+                  {ID_EDIT_ADVANCED_MAKE_LOWERCASE, WM_USER + 59},
+                  {ID_EDIT_ADVANCED_TABIFY_SELECTED_LINES, WM_USER + 60},
+                  {ID_EDIT_ADVANCED_UNTABIFY_SELECTED_LINES, WM_USER + 61}};
     for (const auto& c : kCases)
         if (c.command == id)
             SendToText(c.message);
@@ -479,7 +481,7 @@ void CViewVarkelViewer::OnDriveSelect()
     // The main window owns the drives menu (Alt+F1).
     if (CWnd* main = AfxGetMainWnd())
         if (main->GetSafeHwnd())
-            main->SendMessage(WM_COMMAND, 33340);
+            main->SendMessage(WM_COMMAND, ID_LIST_BACKGROUND_MENU);
 }
 
 void CViewVarkelViewer::OnQuickLaunch(UINT id)
@@ -651,7 +653,7 @@ void CViewVarkelViewer::OnFindTool()
     // The find dialog of the document pane, then the quick find over this
     // view.
     NotifyMain(1124);
-    SendMessage(WM_COMMAND, 57636, LPARAM(GetSafeHwnd()));
+    SendMessage(WM_COMMAND, ID_EDIT_FIND_AND_REPLACE_QUICK_FIND, LPARAM(GetSafeHwnd()));
 }
 
 void CViewVarkelViewer::OnUpdateFindTool(CCmdUI* pCmdUI)

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "filemanager/lists/HeaderFilters.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/Wnd.h"
 
 #include <QHeaderView>

@@ -26,7 +26,7 @@
 #include "filemanager/lists/ItemWorker.h"
 #include "filemanager/lists/ListCtrlCore.h"
 #include "filemanager/lists/ui/HeaderCtrlVrk.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/Wnd.h"
 
 #include <QAbstractTableModel>

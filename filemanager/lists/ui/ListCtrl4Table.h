@@ -10,7 +10,7 @@
 #pragma once
 
 #include "filemanager/lists/ui/ListCtrl4Base.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 
 #include <QPointer>

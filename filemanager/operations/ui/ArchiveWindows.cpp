@@ -10,15 +10,9 @@
 
 namespace
 {
-QWidget* MainWindowWidget()
-{
-    CWnd* main = CWnd::FromHandle(GetMainWindowHandle());
-    return main ? main->GetWidget() : nullptr;
-}
-
 bool AskArchive(const WString& name, ArchiveOptions& answer)
 {
-    CAddFilesToArchive dialog(MainWindowWidget());
+    CAddFilesToArchive dialog(GetMainWindowWidget());
     dialog.m_strName = name;
     if (dialog.DoModal() != IDOK)
         return false;
@@ -34,7 +28,7 @@ bool AskArchive(const WString& name, ArchiveOptions& answer)
 bool AskContentCopy(const WString& fromFolder, const WString& toFolder,
                     ContentCopyRequest& request)
 {
-    CFileContentCopyDlg dialog(MainWindowWidget());
+    CFileContentCopyDlg dialog(GetMainWindowWidget());
     dialog.m_strFromFolder = fromFolder;
     dialog.m_strToFolder = toFolder;
     dialog.m_strFrom = request.from;

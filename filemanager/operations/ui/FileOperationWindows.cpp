@@ -13,15 +13,9 @@
 
 namespace
 {
-QWidget* MainWindowWidget()
-{
-    CWnd* main = CWnd::FromHandle(GetMainWindowHandle());
-    return main ? main->GetWidget() : nullptr;
-}
-
 bool AskDestination(bool copy, const WString& text, CopyDestination& answer)
 {
-    CFileCopyDlg dialog(copy, MainWindowWidget());
+    CFileCopyDlg dialog(copy, GetMainWindowWidget());
     dialog.m_strTo = text;
     dialog.m_strItems = answer.items;
     if (dialog.DoModal() != IDOK)
@@ -41,7 +35,7 @@ QWidget* PromptOwner(const OverwriteQuestion& question)
     if (auto* progress = dynamic_cast<COperationProgress*>(question.progress))
         if (QWidget* window = progress->GetWindow(); window && window->isVisible())
             return window;
-    return MainWindowWidget();
+    return GetMainWindowWidget();
 }
 
 // On the GUI thread; the worker that asked waits.
@@ -97,7 +91,7 @@ std::unique_ptr<IFileOperationProgress> CreateProgressWindow(FileOperationKind k
                                           ? ProgressWindowKind::Archive
                                           : ProgressWindowKind::Copy;
     CWnd* panel = owner ? CWnd::FromHandle(owner) : nullptr;
-    return std::make_unique<COperationProgress>(window, stop, MainWindowWidget(),
+    return std::make_unique<COperationProgress>(window, stop, GetMainWindowWidget(),
                                                 panel ? panel->GetWidget() : nullptr);
 }
 
@@ -105,11 +99,11 @@ bool AskName(NameDialogKind kind, WString& name)
 {
     std::unique_ptr<CNameHistoryDlg> dialog;
     if (kind == NameDialogKind::NewFile)
-        dialog = std::make_unique<CCreateFile>(MainWindowWidget());
+        dialog = std::make_unique<CCreateFile>(GetMainWindowWidget());
     else if (kind == NameDialogKind::NewFolder)
-        dialog = std::make_unique<CCreateFolder>(MainWindowWidget());
+        dialog = std::make_unique<CCreateFolder>(GetMainWindowWidget());
     else
-        dialog = std::make_unique<CRenameItem>(MainWindowWidget());
+        dialog = std::make_unique<CRenameItem>(GetMainWindowWidget());
     dialog->m_strName = name;
     if (dialog->DoModal() != IDOK)
         return false;
@@ -119,7 +113,7 @@ bool AskName(NameDialogKind kind, WString& name)
 
 bool ChangeAttributes(CDataDisplay4Shell& model, const SelectedBlocks& blocks)
 {
-    CChangeAttributesDlg dialog(model, blocks, MainWindowWidget());
+    CChangeAttributesDlg dialog(model, blocks, GetMainWindowWidget());
     return dialog.DoModal() == IDOK;
 }
 } // namespace

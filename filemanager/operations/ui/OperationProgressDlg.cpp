@@ -2,6 +2,7 @@
 
 #include "filemanager/panes/ui/PictureGifEx.h"
 #include "mainframe/config/IndexProgressMonitor.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/GuiThread.h"
 
@@ -32,11 +33,6 @@ uint64_t SteadyNowMs()
 uint64_t NowMs()
 {
     return COperationProgressDlg::s_now ? COperationProgressDlg::s_now() : SteadyNowMs();
-}
-
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
 }
 
 // The picture's width, the window's own when there is room for it.

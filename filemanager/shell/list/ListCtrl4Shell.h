@@ -15,7 +15,7 @@
 #include "jobs/core/DetectFolderSizeUpdate.h"
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/walk/CFileFilterInfo.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 
 #include <functional>
 

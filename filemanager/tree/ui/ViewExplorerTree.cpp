@@ -4,7 +4,7 @@
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"
@@ -74,16 +74,16 @@ int CViewExplorerTree::OnCreate(LPCREATESTRUCT lpcs)
             QStyle::StandardPixmap icon;
         };
         const Button buttons[] = {
-            {33019, "Collapse All", QStyle::SP_TitleBarShadeButton},
-            {33020, "Synchronize tree", QStyle::SP_BrowserReload},
-            {33079, "Show All Files", QStyle::SP_FileIcon},
+            {ID_TREE_COLLAPSE_ALL, "Collapse All", QStyle::SP_TitleBarShadeButton},
+            {ID_TREE_SYNCHRONIZE, "Synchronize tree", QStyle::SP_BrowserReload},
+            {ID_TREE_SHOW_ALL_FILES, "Show All Files", QStyle::SP_FileIcon},
         };
         for (const Button& b : buttons)
         {
             QAction* action = m_pToolBar->addAction(style()->standardIcon(b.icon),
                                                     QString::fromLatin1(b.text));
             action->setObjectName(QString::number(b.id));
-            action->setCheckable(b.id != 33019);
+            action->setCheckable(b.id != ID_TREE_COLLAPSE_ALL);
             const UINT id = b.id;
             QObject::connect(action, &QAction::triggered, this,
                              [this, id]

@@ -4,6 +4,7 @@
 #include "base/PathNames.h"
 #include "jobs/find/ContentSelect.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,16 +21,6 @@ IMPLEMENT_DYNCREATE(CAddExternalCmdDlg, CDialog)
 
 namespace
 {
-QString Text(const WChar* key, const WChar* fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
-QString Id(int id)
-{
-    return QString::number(id);
-}
-
 struct Row
 {
     int label;
@@ -92,12 +83,12 @@ int AddExternalCmdRows(QWidget* pOwner, QGridLayout* pGrid, int line)
     for (const Row& row : kRows)
     {
         auto* label = new QLabel(QString::fromStdU16String(row.text), pOwner);
-        label->setObjectName(Id(row.label));
+        label->setObjectName(QString::number(row.label));
         auto* edit = new QLineEdit(pOwner);
-        edit->setObjectName(Id(row.edit));
+        edit->setObjectName(QString::number(row.edit));
         label->setBuddy(edit);
         auto* button = new CDirSelectButton(pOwner);
-        button->setObjectName(Id(row.button));
+        button->setObjectName(QString::number(row.button));
         // The program is a file; the start folder a folder.
         button->SetTarget(edit, 4, findfile::kContentSelectMenu, row.popup,
                           row.popup == findfile::kPopupDir, filter);
@@ -108,7 +99,7 @@ int AddExternalCmdRows(QWidget* pOwner, QGridLayout* pGrid, int line)
     for (const Check& check : kChecks)
     {
         auto* box = new QCheckBox(QString::fromStdU16String(check.text), pOwner);
-        box->setObjectName(Id(check.id));
+        box->setObjectName(QString::number(check.id));
         pGrid->addWidget(box, line++, 0, 1, 2);
     }
     return line;
@@ -117,19 +108,19 @@ int AddExternalCmdRows(QWidget* pOwner, QGridLayout* pGrid, int line)
 void TranslateExternalCmdRows(QWidget* pOwner)
 {
     for (const Row& row : kRows)
-        pOwner->findChild<QLabel*>(Id(row.label), Qt::FindDirectChildrenOnly)
+        pOwner->findChild<QLabel*>(QString::number(row.label), Qt::FindDirectChildrenOnly)
             ->setText(Text(row.key, row.text));
     for (const Check& check : kChecks)
-        pOwner->findChild<QCheckBox*>(Id(check.id), Qt::FindDirectChildrenOnly)
+        pOwner->findChild<QCheckBox*>(QString::number(check.id), Qt::FindDirectChildrenOnly)
             ->setText(Text(check.key, check.text));
 }
 
 void ShowExternalCmdRows(QWidget* pOwner, const ExternalCommand& command)
 {
     auto edit = [pOwner](int id)
-    { return pOwner->findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly); };
+    { return pOwner->findChild<QLineEdit*>(QString::number(id), Qt::FindDirectChildrenOnly); };
     auto check = [pOwner](int id)
-    { return pOwner->findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly); };
+    { return pOwner->findChild<QCheckBox*>(QString::number(id), Qt::FindDirectChildrenOnly); };
     edit(1083)->setText(QString::fromStdU16String(command.m_strCommand));
     edit(1084)->setText(QString::fromStdU16String(command.m_strArguments));
     edit(1085)->setText(QString::fromStdU16String(command.m_strStartFolder));
@@ -143,12 +134,15 @@ void ReadExternalCmdRows(const QWidget* pOwner, ExternalCommand& command)
 {
     auto edit = [pOwner](int id)
     {
-        return pOwner->findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly)
+        return pOwner->findChild<QLineEdit*>(QString::number(id), Qt::FindDirectChildrenOnly)
             ->text()
             .toStdU16String();
     };
     auto check = [pOwner](int id) -> uint8_t
-    { return pOwner->findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly)->isChecked(); };
+    {
+        return pOwner->findChild<QCheckBox*>(QString::number(id), Qt::FindDirectChildrenOnly)
+            ->isChecked();
+    };
     command.m_strCommand = edit(1083);
     command.m_strArguments = edit(1084);
     command.m_strStartFolder = edit(1085);
@@ -166,9 +160,9 @@ CAddExternalCmdDlg::CAddExternalCmdDlg(QWidget* pParent) : CDialog(pParent)
     SetPlacementKey(u"IDD_ADD_EXTERNAL_CMD_DLG");
     auto* grid = new QGridLayout(this);
     auto* titleLabel = new QLabel(QStringLiteral("Title:"), this);
-    titleLabel->setObjectName(Id(1092));
+    titleLabel->setObjectName(QString::number(1092));
     auto* title = new QLineEdit(this);
-    title->setObjectName(Id(1093));
+    title->setObjectName(QString::number(1093));
     titleLabel->setBuddy(title);
     grid->addWidget(titleLabel, 0, 0, 1, 2);
     grid->addWidget(title, 1, 0, 1, 2);
@@ -177,10 +171,10 @@ CAddExternalCmdDlg::CAddExternalCmdDlg(QWidget* pParent) : CDialog(pParent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(Id(IDOK));
+    ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(Id(IDCANCEL));
+    cancel->setObjectName(QString::number(IDCANCEL));
     cancel->setAutoDefault(false);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -191,26 +185,28 @@ CAddExternalCmdDlg::CAddExternalCmdDlg(QWidget* pParent) : CDialog(pParent)
 
 QLineEdit* CAddExternalCmdDlg::GetEdit(int id) const
 {
-    return findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<QLineEdit*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 QCheckBox* CAddExternalCmdDlg::GetCheck(int id) const
 {
-    return findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<QCheckBox*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 CDirSelectButton* CAddExternalCmdDlg::GetButton(int id) const
 {
-    return findChild<CDirSelectButton*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<CDirSelectButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 bool CAddExternalCmdDlg::OnInitDialog()
 {
     setWindowTitle(Text(u"IDD_ADD_EXTERNAL_CMD_DLG", u"Add external command"));
-    findChild<QPushButton*>(Id(IDOK))->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_BTN_OK", u"OK"));
-    findChild<QPushButton*>(Id(IDCANCEL))
+    findChild<QPushButton*>(QString::number(IDOK))
+        ->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_BTN_OK", u"OK"));
+    findChild<QPushButton*>(QString::number(IDCANCEL))
         ->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_BTN_CANCEL", u"Cancel"));
-    findChild<QLabel*>(Id(1092))->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_STC_TITLE", u"Title:"));
+    findChild<QLabel*>(QString::number(1092))
+        ->setText(Text(u"IDD_ADD_EXTERNAL_CMD_DLG_STC_TITLE", u"Title:"));
     TranslateExternalCmdRows(this);
 
     GetEdit(1093)->setText(QString::fromStdU16String(m_command.m_strTitle));

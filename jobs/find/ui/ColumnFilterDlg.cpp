@@ -6,6 +6,7 @@
 #include "jobs/find/ContentSelect.h"
 #include "jobs/find/ui/ContentSelectButtons.h"
 #include "jobs/setup/ui/DialogButtons.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,21 +22,6 @@
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-WString W(const QString& text)
-{
-    return text.toStdU16String();
-}
-
-QString Text(const WChar* key, const WChar* english)
-{
-    return Q(CAppStringTable::GetInstance().GetStringDef(key, english));
-}
-
 QCheckBox* Box(QWidget* parent, int id, const char* text)
 {
     auto* box = new QCheckBox(QString::fromUtf8(text), parent);

@@ -2,7 +2,7 @@
 
 #include "base/LogManager.h"
 #include "jobs/find/ContentSelect.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/ui/MenuBuilder.h"
 
 #include <QAction>

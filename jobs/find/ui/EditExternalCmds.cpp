@@ -16,14 +16,9 @@ IMPLEMENT_DYNAMIC(CEditExternalCmds, CWnd)
 
 namespace
 {
-QString Id(int id)
-{
-    return QString::number(id);
-}
-
 const int kEdits[] = {1083, 1084, 1085};
 const int kButtons[] = {1089, 1090, 1091};
-const int kChecks[] = {1094, 1086, 1087, 1088};
+const int kCheckIds[] = {1094, 1086, 1087, 1088};
 constexpr int kKeyRole = Qt::UserRole + 1;
 } // namespace
 
@@ -32,7 +27,7 @@ CEditExternalCmds::CEditExternalCmds(QWidget* pParent) : QWidget(pParent)
     setObjectName(QStringLiteral("CEditExternalCmds"));
     auto* grid = new QGridLayout(this);
     m_pHolder = new CHolderListBox(this);
-    m_pHolder->setObjectName(Id(1092));
+    m_pHolder->setObjectName(QString::number(1092));
     grid->addWidget(m_pHolder, 0, 0, 1, 2);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
@@ -52,7 +47,7 @@ CEditExternalCmds::CEditExternalCmds(QWidget* pParent) : QWidget(pParent)
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { ScheduleSync(); });
     for (int id : kEdits)
         connect(GetEdit(id), &QLineEdit::textChanged, this, [this] { WriteFields(); });
-    for (int id : kChecks)
+    for (int id : kCheckIds)
         connect(GetCheck(id), &QCheckBox::toggled, this, [this] { WriteFields(); });
     Reload();
 }
@@ -69,17 +64,17 @@ CEditListBoxEx& CEditExternalCmds::GetList() const
 
 QLineEdit* CEditExternalCmds::GetEdit(int id) const
 {
-    return findChild<QLineEdit*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<QLineEdit*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 QCheckBox* CEditExternalCmds::GetCheck(int id) const
 {
-    return findChild<QCheckBox*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<QCheckBox*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 CDirSelectButton* CEditExternalCmds::GetButton(int id) const
 {
-    return findChild<CDirSelectButton*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<CDirSelectButton*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 void CEditExternalCmds::SetCommands(std::vector<ExternalCommand>* pCommands)
@@ -183,7 +178,7 @@ void CEditExternalCmds::ShowSelected()
         GetEdit(id)->setEnabled(enable);
     for (int id : kButtons)
         GetButton(id)->setEnabled(enable);
-    for (int id : kChecks)
+    for (int id : kCheckIds)
         GetCheck(id)->setEnabled(enable);
 }
 

@@ -36,7 +36,8 @@
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/FoundRows.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "mainframe/ui/UiText.h"
+#include "platform/CommandIds.h"
 #include "mainframe/config/IndexProgressMonitor.h"
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "platform/ui/DesktopOpen.h"
@@ -86,25 +87,10 @@ constexpr UINT kGetDisplayStructure = 1224;
 constexpr UINT kSaveColumns = 1225;
 constexpr UINT kAddressErrorString = 1007;
 
-WString Text(const WString& key, const WString& fallback)
-{
-    return CAppStringTable::GetInstance().GetStringDef(key, fallback);
-}
-
-QString QText(const WString& key, const WString& fallback)
-{
-    return QString::fromStdU16String(Text(key, fallback));
-}
-
 WString StringById(uint32_t id, const WString& key, const WString& fallback)
 {
     const WString text = CAppStringTable::GetInstance().GetString(id, key);
     return text.empty() ? fallback : text;
-}
-
-WString ComboText(const QComboBox* combo)
-{
-    return combo->currentText().toStdU16String();
 }
 
 WString ClearSearchHistoryText()
@@ -222,7 +208,7 @@ bool CFindFileDlg::Create(CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
         return false;
     SetTimer(kFilterTimerId, kFilterTimerPeriod);
     SetTimer(kFirstLayoutTimerId, 1);
-    SetWindowText(Text(u"IDD_FIND_FILE", u"Find"));
+    SetWindowText(W(Text(u"IDD_FIND_FILE", u"Find")));
     // Focus that leaves the dialog keeps the record of where it was in it.
     QObject::connect(qApp, &QApplication::focusChanged, this,
                      [this](QWidget*, QWidget* now)
@@ -535,29 +521,29 @@ void CFindFileDlg::BuildControls()
 
 void CFindFileDlg::TranslateTexts()
 {
-    m_pTypesLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_MASK",
-                                 u"Look at these file &types (or define complex criteria):"));
-    m_pFindLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_CONTENT", u"Fi&nd what:"));
-    m_pReplaceLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_REPLACE_WITH", u"&Replace with:"));
-    m_pLookInLabel->setText(QText(u"IDD_FIND_FILE_DIALOG_STC_FILE_LOCATION", u"&Look in:"));
+    m_pTypesLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_FILE_MASK",
+                                u"Look at these file &types (or define complex criteria):"));
+    m_pFindLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_FILE_CONTENT", u"Fi&nd what:"));
+    m_pReplaceLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_REPLACE_WITH", u"&Replace with:"));
+    m_pLookInLabel->setText(Text(u"IDD_FIND_FILE_DIALOG_STC_FILE_LOCATION", u"&Look in:"));
     m_pSubfolders->setText(
-        QText(u"IDD_FIND_FILE_DIALOG_CHK_INCLUDE_SUBFOLDERS", u"Include sub-folders"));
+        Text(u"IDD_FIND_FILE_DIALOG_CHK_INCLUDE_SUBFOLDERS", u"Include sub-folders"));
     m_pSaveOnMove->setText(
-        QText(u"IDD_FIND_FILE_DIALOG_CHK_SAVE_ON_MOVE", u"Save each file when moving on"));
+        Text(u"IDD_FIND_FILE_DIALOG_CHK_SAVE_ON_MOVE", u"Save each file when moving on"));
     // The groups' captions have no keys of their own.
     m_strOptionsCaption = u"Find options <<";
-    m_pMatchCase->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_CASE", u"Match case"));
-    m_pWholeWord->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_WHOLE_WORD", u"Match whole word"));
-    m_pSearchUp->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_UP", u"Search up"));
+    m_pMatchCase->setText(Text(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_CASE", u"Match case"));
+    m_pWholeWord->setText(Text(u"IDD_FIND_FILE_DIALOG_CHK_MATCH_WHOLE_WORD", u"Match whole word"));
+    m_pSearchUp->setText(Text(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_UP", u"Search up"));
     m_pSearchHidden->setText(
-        QText(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_HIDDEN_TEXT", u"Search hidden text"));
-    m_pUse->setText(QText(u"IDD_FIND_FILE_DIALOG_CHK_USE", u"Use:"));
+        Text(u"IDD_FIND_FILE_DIALOG_CHK_SEARCH_HIDDEN_TEXT", u"Search hidden text"));
+    m_pUse->setText(Text(u"IDD_FIND_FILE_DIALOG_CHK_USE", u"Use:"));
     m_pContentLabel->setText(
-        QText(u"IDD_FIND_FILE_DIALOG_STC_USE_CONTENT_FILTER", u"Use c&ontent filter:"));
+        Text(u"IDD_FIND_FILE_DIALOG_STC_USE_CONTENT_FILTER", u"Use c&ontent filter:"));
     m_strResultsCaption = u"Search res&ults <<";
-    m_pReplaceButton->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_REPLACE", u"R&eplace"));
-    m_pReplaceAllButton->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_REPLACE_ALL", u"Replace &All"));
-    m_pSkipButton->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_SKIP_FILE", u"&Skip File"));
+    m_pReplaceButton->setText(Text(u"IDD_FIND_FILE_DIALOG_BTN_REPLACE", u"R&eplace"));
+    m_pReplaceAllButton->setText(Text(u"IDD_FIND_FILE_DIALOG_BTN_REPLACE_ALL", u"Replace &All"));
+    m_pSkipButton->setText(Text(u"IDD_FIND_FILE_DIALOG_BTN_SKIP_FILE", u"&Skip File"));
     UpdateGroupCaptions();
     // The labels' marked letters move the focus to their fields.
     m_pTypesLabel->setBuddy(m_pTypes);
@@ -568,9 +554,9 @@ void CFindFileDlg::TranslateTexts()
     m_pGoTo->setText(QStringLiteral("&Go to"));
     m_pView->setText(QStringLiteral("&View"));
     m_pPanel->setText(QStringLiteral("&Panel"));
-    m_pCancel->setText(QText(u"IDD_FIND_FILE_DIALOG_BTN_CANCEL", u"&Cancel"));
-    m_pMaskSettings->setToolTip(QText(u"IDD_FIND_FILE_DIALOG_BTN_FILEMASK_SETTINGS", u""));
-    m_pProjectSettings->setToolTip(QText(u"IDD_FIND_FILE_DIALOG_BTN_PROJECT_SETTINGS", u""));
+    m_pCancel->setText(Text(u"IDD_FIND_FILE_DIALOG_BTN_CANCEL", u"&Cancel"));
+    m_pMaskSettings->setToolTip(Text(u"IDD_FIND_FILE_DIALOG_BTN_FILEMASK_SETTINGS", u""));
+    m_pProjectSettings->setToolTip(Text(u"IDD_FIND_FILE_DIALOG_BTN_PROJECT_SETTINGS", u""));
     // Fetched once so that their keys exist in the table.
     for (uint32_t id : {1027u, 1028u, 1029u})
         CAppStringTable::GetInstance().GetString(id, WString());

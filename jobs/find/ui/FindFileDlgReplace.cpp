@@ -13,6 +13,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/FoundRows.h"
 #include "kestrin/results/ResultStructure.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemFolders.h"
 #include "platform/Utf8.h"
@@ -38,16 +39,6 @@ std::string CFindFileDlg::s_replaceUndoParent;
 
 namespace
 {
-WString ComboText(const QComboBox* combo)
-{
-    return combo->currentText().toStdU16String();
-}
-
-QString StringText(const WString& key, const WString& fallback)
-{
-    return QString::fromStdU16String(CAppStringTable::GetInstance().GetStringDef(key, fallback));
-}
-
 // What "Undo all" may keep of the replaced files' previous bytes.
 constexpr uint64_t kUndoCapBytes = uint64_t(256) << 20;
 
@@ -116,10 +107,10 @@ bool CFindFileDlg::ConfirmWideReplace(const std::vector<WString>& wide)
     const QString typed = m_pTypes->currentText().trimmed();
     const QString types =
         typed.isEmpty()
-            ? StringText(u"IDS_REPLACE_WIDE_ALL_FILES", u"all files")
-            : StringText(u"IDS_REPLACE_WIDE_TYPES", u"the files of the types \"%1\"").arg(typed);
-    QMessageBox box(QMessageBox::Warning, StringText(u"IDS_REPLACE_IN_FILES", u"Replace in Files"),
-                    StringText(u"IDS_REPLACE_WIDE_QUESTION",
+            ? Text(u"IDS_REPLACE_WIDE_ALL_FILES", u"all files")
+            : Text(u"IDS_REPLACE_WIDE_TYPES", u"the files of the types \"%1\"").arg(typed);
+    QMessageBox box(QMessageBox::Warning, Text(u"IDS_REPLACE_IN_FILES", u"Replace in Files"),
+                    Text(u"IDS_REPLACE_WIDE_QUESTION",
                                u"Replace All will rewrite %1 in %2 and in every folder below it "
                                u"that you can write to, outside your home folder.\n\n"
                                u"Replace in all of them?")
@@ -271,7 +262,7 @@ void CFindFileDlg::FinishReplaceInFiles()
     if (!summary.changed.empty())
     {
         if (run->undo->IsAvailable())
-            undoButton = box.addButton(StringText(u"IDS_REPLACE_UNDO_ALL", u"Undo all"),
+            undoButton = box.addButton(Text(u"IDS_REPLACE_UNDO_ALL", u"Undo all"),
                                        QMessageBox::ActionRole);
         else
             box.setInformativeText(QStringLiteral(
@@ -308,11 +299,11 @@ size_t CFindFileDlg::UndoReplaceInFiles(ReplaceUndo& undo, std::vector<FileRepla
     size_t restored = 0;
     QProgressDialog progress(this);
     progress.setObjectName(QStringLiteral("ReplaceUndoProgress"));
-    progress.setWindowTitle(StringText(u"IDS_REPLACE_IN_FILES", u"Replace in Files"));
-    progress.setLabelText(StringText(u"IDS_REPLACE_UNDOING", u"Putting the files back..."));
+    progress.setWindowTitle(Text(u"IDS_REPLACE_IN_FILES", u"Replace in Files"));
+    progress.setLabelText(Text(u"IDS_REPLACE_UNDOING", u"Putting the files back..."));
     // Files half put back are worse than either state: there is no Stop,
     // and the button that started it shows, disabled, that it works.
-    auto* working = new QPushButton(StringText(u"IDS_REPLACE_UNDO_ALL", u"Undo all"));
+    auto* working = new QPushButton(Text(u"IDS_REPLACE_UNDO_ALL", u"Undo all"));
     working->setObjectName(QStringLiteral("UndoAllWorking"));
     working->setEnabled(false);
     progress.setCancelButton(working);

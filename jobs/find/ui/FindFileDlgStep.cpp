@@ -10,6 +10,7 @@
 #include "jobs/find/ReplaceStep.h"
 #include "jobs/find/TextReplacer.h"
 #include "jobs/find/ui/ReplaceStepViewer.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/ui/WinApp.h"
 
 #include <QCheckBox>
@@ -19,14 +20,6 @@
 #include <QPushButton>
 
 using namespace findfile;
-
-namespace
-{
-WString ComboText(const QComboBox* combo)
-{
-    return combo->currentText().toStdU16String();
-}
-} // namespace
 
 bool CFindFileDlg::StepsThroughFiles() const
 {

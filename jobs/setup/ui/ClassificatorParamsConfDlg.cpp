@@ -15,14 +15,6 @@ IMPLEMENT_DYNCREATE(CClassificatorParamsConfDlg, CParamsPagesDlg)
 std::function<std::shared_ptr<IconImageManager>()>
     CClassificatorParamsConfDlg::s_imageManagerSource;
 
-namespace
-{
-WString Text(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-} // namespace
-
 CClassificatorParamsConfDlg::CClassificatorParamsConfDlg(QWidget* pParent)
     : CParamsPagesDlg(pParent), m_pRecord(std::make_unique<CClassificatorParamsInfo>())
 {
@@ -37,10 +29,10 @@ bool CClassificatorParamsConfDlg::OnInitDialog()
         m_pOptions = &CProgramOptions::GetInstance();
     BuildPages(m_pRecord->m_vecFolders, m_pRecord->m_vecObjects,
                !m_pOptions->m_bSearchUseCommonExtFilter,
-               {Text(242, u"IDS_CLASSIFICATOR_OPTIONS_NEW"),
-                Text(239, u"IDS_CLASSIFICATOR_OPTIONS_BTN_OK"),
-                Text(240, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CANCEL"),
-                Text(293, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CREATE")});
+               {GetAppString(242, u"IDS_CLASSIFICATOR_OPTIONS_NEW"),
+                GetAppString(239, u"IDS_CLASSIFICATOR_OPTIONS_BTN_OK"),
+                GetAppString(240, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CANCEL"),
+                GetAppString(293, u"IDS_CLASSIFICATOR_OPTIONS_BTN_CREATE")});
     m_bCreate = false;
     return true;
 }
@@ -49,19 +41,19 @@ void CClassificatorParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
 {
     CClassificatorParamsInfo& record = *m_pRecord;
     CPropertyGridItem* parameters = CreateGeneralGrid(
-        m_pGeneral, Text(238, u"IDS_CLASSIFICATOR_OPTIONS"), Text(241, u"IDS_CLASSIFICATOR_TYPE"),
-        record.m_strClassType, record.m_strEncoding);
-    parameters->AddChildItem(new CPropertyGridItemBool(
-        Text(244, u"IDS_ADD_FILE_NAME_CLASS"), record.m_bAddFileNameTo != 0,
-        &record.m_bAddFileNameTo));
+        m_pGeneral, GetAppString(238, u"IDS_CLASSIFICATOR_OPTIONS"),
+        GetAppString(241, u"IDS_CLASSIFICATOR_TYPE"), record.m_strClassType, record.m_strEncoding);
+    parameters->AddChildItem(
+        new CPropertyGridItemBool(GetAppString(244, u"IDS_ADD_FILE_NAME_CLASS"),
+                                  record.m_bAddFileNameTo != 0, &record.m_bAddFileNameTo));
 
     CPropertyGridItem* classFiles = AddOutputFileCategory(
-        m_pGeneral, Text(245, u"IDS_CLASS"), Text(246, u"IDS_CLASS_FILE_NAME"),
-        Text(247, u"IDS_SAVE_CLASS_FOLDER"), record.m_strResultFileName, record.m_strTempFileName,
-        record.m_strSaveIndexFolder);
+        m_pGeneral, GetAppString(245, u"IDS_CLASS"), GetAppString(246, u"IDS_CLASS_FILE_NAME"),
+        GetAppString(247, u"IDS_SAVE_CLASS_FOLDER"), record.m_strResultFileName,
+        record.m_strTempFileName, record.m_strSaveIndexFolder);
     parameters->Expand();
     classFiles->Expand();
-    AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
+    AddPage(GetAppString(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
 }
 
 void CClassificatorParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
@@ -71,7 +63,7 @@ void CClassificatorParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
         s_imageManagerSource ? s_imageManagerSource()
                              : ExtentionIconManager::GetInstance().GetImageManager());
     m_pTypes->ShowToolBar(true);
-    AddPage(Text(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
+    AddPage(GetAppString(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
 }
 
 void CClassificatorParamsConfDlg::CreateFilesPage(QTreeWidgetItem* pParent)
@@ -79,9 +71,10 @@ void CClassificatorParamsConfDlg::CreateFilesPage(QTreeWidgetItem* pParent)
     m_pFiles = new CPropertyGridEx(GetPageArea());
     m_pFiles->setObjectName(QStringLiteral("FilesFilterPage"));
     m_pFiles->SetDlgCtrlID(2);
-    CPropertyGridItem* category = m_pFiles->AddCategory(Text(243, u"IDS_FILTER_FOR_CLASS_FILES"));
+    CPropertyGridItem* category =
+        m_pFiles->AddCategory(GetAppString(243, u"IDS_FILTER_FOR_CLASS_FILES"));
     BuildFileFilterPage(category, m_pRecord->m_fileFilter, m_pOptions->m_vecFileMasks);
-    AddPage(Text(222, u"IDS_FILTER_FOR_FILES"), pParent, m_pFiles, false);
+    AddPage(GetAppString(222, u"IDS_FILTER_FOR_FILES"), pParent, m_pFiles, false);
 }
 
 void CClassificatorParamsConfDlg::OnOK()

@@ -8,6 +8,7 @@
 #include "jobs/setup/ui/PropertyGridEx.h"
 #include "jobs/setup/ui/SetupIcons.h"
 #include "mainframe/ui/MaskSelect.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/Ids.h"
 
 #include <QAction>
@@ -24,16 +25,6 @@ IMPLEMENT_DYNCREATE(CDefineMask, CDialog)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
-QString Text(const WChar* key, const WChar* english)
-{
-    return Q(CAppStringTable::GetInstance().GetStringDef(key, english));
-}
-
 // The toolbar's pictures (in the strip of resource 186) and tooltips.
 struct MaskButton
 {

@@ -4,6 +4,7 @@
 #include "base/LogManager.h"
 #include "jobs/setup/ui/SetupFileDialogs.h"
 #include "jobs/setup/ui/SetupIcons.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/Ids.h"
 
 #include <QApplication>
@@ -20,11 +21,6 @@ IMPLEMENT_DYNAMIC(CEditListBoxEx, CWnd)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 // The list window: the kit's keys and mouse around Qt's own list.
 class EditList : public QListWidget
 {

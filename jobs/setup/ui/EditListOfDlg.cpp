@@ -12,6 +12,7 @@
 #include "jobs/setup/ui/DialogButtons.h"
 #include "jobs/setup/ui/HolderListBox.h"
 #include "jobs/setup/ui/SetupFileDialogs.h"
+#include "mainframe/ui/UiText.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -25,11 +26,6 @@ IMPLEMENT_DYNAMIC(CEditListOfDlg, CDialog)
 
 namespace
 {
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 void Translate(QWidget* widget, const WChar* key)
 {
     QString current = widget->windowTitle();

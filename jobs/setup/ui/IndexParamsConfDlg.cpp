@@ -20,16 +20,6 @@ std::function<std::shared_ptr<IconImageManager>()> CIndexParamsConfDlg::s_imageM
 
 namespace
 {
-WString Text(uint32_t id, const WChar* key)
-{
-    return CAppStringTable::GetInstance().GetString(id, key);
-}
-
-WString TextDef(const WChar* key, const WChar* text)
-{
-    return CAppStringTable::GetInstance().GetStringDef(key, text);
-}
-
 // The list's lines without the empty ones: an empty start path would have
 // the index job walk nothing, or the current folder.
 std::vector<WString> ReadNonEmptyLines(CHolderListBoxEx* pHolder)
@@ -58,10 +48,10 @@ bool CIndexParamsConfDlg::OnInitDialog()
     setWindowIcon(QApplication::windowIcon());
     BuildPages(m_pRecord->m_vecFolders, m_pRecord->m_vecObjects,
                !m_pOptions->m_bSearchUseCommonExtFilter,
-               {TextDef(u"IDD_INDEX_OPTIONS", u"New Index Parameters"),
-                TextDef(u"IDD_INDEX_OPTIONS_BTN_OK", u"OK"),
-                TextDef(u"IDD_INDEX_OPTIONS_BTN_CANCEL", u"Cancel"),
-                TextDef(u"IDD_INDEX_OPTIONS_BTN_CREATE", u"Create new index")});
+               {GetAppStringDef(u"IDD_INDEX_OPTIONS", u"New Index Parameters"),
+                GetAppStringDef(u"IDD_INDEX_OPTIONS_BTN_OK", u"OK"),
+                GetAppStringDef(u"IDD_INDEX_OPTIONS_BTN_CANCEL", u"Cancel"),
+                GetAppStringDef(u"IDD_INDEX_OPTIONS_BTN_CREATE", u"Create new index")});
     m_bCreate = false;
     return true;
 }
@@ -69,9 +59,9 @@ bool CIndexParamsConfDlg::OnInitDialog()
 void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
 {
     CIndexParamsInfo& record = *m_pRecord;
-    CPropertyGridItem* options =
-        CreateGeneralGrid(m_pGeneral, Text(208, u"IDS_INDEX_OPTIONS"), Text(209, u"IDS_INDEX_TYPE"),
-                          record.m_strIndexType, record.m_strEncoding);
+    CPropertyGridItem* options = CreateGeneralGrid(
+        m_pGeneral, GetAppString(208, u"IDS_INDEX_OPTIONS"), GetAppString(209, u"IDS_INDEX_TYPE"),
+        record.m_strIndexType, record.m_strEncoding);
     struct Check
     {
         uint32_t id;
@@ -86,16 +76,16 @@ void CIndexParamsConfDlg::CreateGeneralPage(QTreeWidgetItem* pParent)
         {273, u"IDS_COLLECT_TIMESIZE", &record.m_bCollectTimeSize},
     };
     for (const Check& check : checks)
-        options->AddChildItem(
-            new CPropertyGridItemBool(Text(check.id, check.key), *check.field != 0, check.field));
+        options->AddChildItem(new CPropertyGridItemBool(GetAppString(check.id, check.key),
+                                                        *check.field != 0, check.field));
 
     CPropertyGridItem* index = AddOutputFileCategory(
-        m_pGeneral, Text(216, u"IDS_INDEX"), Text(217, u"IDS_INDEX_FILE_NAME"),
-        Text(219, u"IDS_SAVE_INDEX_FOLDER"), record.m_strResultFileName, record.m_strTempFileName,
-        record.m_strSaveIndexFolder);
+        m_pGeneral, GetAppString(216, u"IDS_INDEX"), GetAppString(217, u"IDS_INDEX_FILE_NAME"),
+        GetAppString(219, u"IDS_SAVE_INDEX_FOLDER"), record.m_strResultFileName,
+        record.m_strTempFileName, record.m_strSaveIndexFolder);
     options->Expand();
     index->Expand();
-    AddPage(Text(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
+    AddPage(GetAppString(197, u"IDS_GENERAL"), pParent, m_pGeneral, true);
 }
 
 void CIndexParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
@@ -111,7 +101,7 @@ void CIndexParamsConfDlg::CreateTypesPage(QTreeWidgetItem* pParent)
                              : ExtentionIconManager::GetInstance().GetImageManager(),
         [this](const TypeFilterRow& row, CPropertyGridItem* item)
         { m_rowsOfEntry[row.pValue].push_back(item); });
-    AddPage(Text(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
+    AddPage(GetAppString(220, u"IDS_FILTER_FOR_TYPES"), pParent, m_pTypes, false);
 }
 
 void CIndexParamsConfDlg::CreateFilesPage(QTreeWidgetItem* pParent)
@@ -120,9 +110,9 @@ void CIndexParamsConfDlg::CreateFilesPage(QTreeWidgetItem* pParent)
     m_pFiles->setObjectName(QStringLiteral("FilesFilterPage"));
     m_pFiles->SetDlgCtrlID(2);
     CPropertyGridItem* category =
-        m_pFiles->AddCategory(Text(221, u"IDS_FILTER_FOR_INDEXING_FILES"));
+        m_pFiles->AddCategory(GetAppString(221, u"IDS_FILTER_FOR_INDEXING_FILES"));
     BuildFileFilterPage(category, m_pRecord->m_fileFilter, m_pOptions->m_vecFileMasks);
-    AddPage(Text(222, u"IDS_FILTER_FOR_FILES"), pParent, m_pFiles, false);
+    AddPage(GetAppString(222, u"IDS_FILTER_FOR_FILES"), pParent, m_pFiles, false);
 }
 
 LRESULT CIndexParamsConfDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

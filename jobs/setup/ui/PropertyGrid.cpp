@@ -2,6 +2,7 @@
 
 #include "jobs/setup/ui/SetupIcons.h"
 #include "mainframe/ui/ExtentionIconManager.h"
+#include "mainframe/ui/UiText.h"
 #include "platform/Ids.h"
 
 #include <QAction>
@@ -28,11 +29,6 @@ IMPLEMENT_DYNAMIC(CPropertyGrid, CWnd)
 namespace
 {
 constexpr int kItemRole = Qt::UserRole + 1;
-
-QString Q(const WString& text)
-{
-    return QString::fromStdU16String(text);
-}
 
 const QDateTime& MinDateTime()
 {

@@ -19,7 +19,7 @@
 #include "app/ui/VarkelDocManager.h"
 #include "jobs/ui/DocSearchResults.h"
 #include "jobs/ui/DocSearchResults2In1.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/MDIWnd.h"
 #include "viewers/ui/DocVarkelViewer.h"
 #include "app/ui/AppMainFrame.h"

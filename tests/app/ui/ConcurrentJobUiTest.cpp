@@ -1,6 +1,6 @@
 #include "app/ui/JobUiAdapters.h"
 #include "jobs/core/JobWindows.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/WinApp.h"

@@ -3,7 +3,7 @@
 #include "app/core/SearchProject.h"
 #include "app/ui/VarkelDocManager.h"
 #include "base/ErrorPrompt.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"
 #include "platform/ui/MDIWnd.h"

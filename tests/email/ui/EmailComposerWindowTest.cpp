@@ -8,7 +8,7 @@
 #include "email/ui/EmailsConfiguration.h"
 #include "email/ui/EmailsSend2Dlg.h"
 #include "filemanager/lists/ui/ListCtrl4Table.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/MainFrame.h"
 #include "platform/Ids.h"
 #include "platform/TlsSocket.h"

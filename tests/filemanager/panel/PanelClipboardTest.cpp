@@ -9,7 +9,7 @@
 #include "filemanager/operations/FileOperationSeams.h"
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/UiHelpers.h"
 #include "tests/jobs/core/JobFakes.h"

@@ -4,7 +4,7 @@
 #include "app/core/ProgramOptions.h"
 #include "filemanager/lists/ui/ColumnFilterPrompt.h"
 #include "jobs/find/ui/ColumnFilterDlg.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // dialog, telling the main window its folder, and its list commands.
 #include "tests/filemanager/panel/PanelFixture.h"
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/RuntimeClass.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"

@@ -6,7 +6,7 @@
 
 #include "base/ErrorPrompt.h"
 #include "filemanager/operations/FileOperationSeams.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 #include "tests/support/FtpServer.h"

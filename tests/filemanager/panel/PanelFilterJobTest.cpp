@@ -6,7 +6,7 @@
 
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/ColumnFilterRunner.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "tests/harness/QtTestHarness.h"

@@ -6,7 +6,7 @@
 #include "filemanager/panes/DriveList.h"
 #include "filemanager/panes/ui/CrumbBarWnd.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "mainframe/ui/EnterFTPAddress.h"
@@ -82,7 +82,7 @@ TEST_F(PanelNavigationBar, CrumbsFollowTheFolderAndTabsKeepOneEach)
     SaveTestImage(m_panel->grab().toImage(), QStringLiteral("navbar-panel-tabs"));
 
     // Next tab (wrapping) opens its folder; Close all keeps the current one.
-    m_panel->SendMessage(WM_COMMAND, 114);
+    m_panel->SendMessage(WM_COMMAND, ID_NEXT_TAB);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(bar->TabBar()->currentIndex(), 0);
     m_panel->SendMessage(WM_COMMAND, ID_VIEW_FOLDER_TABS_CLOSE_ALL_TABS);

@@ -12,7 +12,7 @@
 #include "jobs/core/SearcherMain.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/model/DataDisplay4Shell.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "platform/Ids.h"
 #include "platform/Utf8.h"

@@ -9,7 +9,7 @@
 #include "base/SystemProbes.h"
 #include "jobs/core/ThreadsManager.h"
 #include "jobs/core/WorkerThreadInfo.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/config/IndexParamsInfo.h"
 #include "platform/Utf8.h"

@@ -1,7 +1,7 @@
 // The pieces of the content-select buttons and where they go.
 #include "jobs/find/ContentSelect.h"
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/MenuResource.h"
 #include "platform/Utf8.h"
 

@@ -5,7 +5,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "filemanager/tree/ui/ShellTreeCtrl.h"
 #include "mainframe/children/GUI_ExplorerTree.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "tests/harness/QtTestHarness.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The project, hot-path and drive popups of the real main window's command
 // bars: filled when they open, once, from the settings; customize mode
 // shows the placeholder alone; a clicked item sends its command.
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"
 

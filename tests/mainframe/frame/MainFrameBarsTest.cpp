@@ -7,7 +7,7 @@
 #include "app/ui/PaneViewInterfaces.h"
 #include "console/protocol/IViewFileManagerCommands.h"
 #include "jobs/core/ThreadsManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/commands/GeneratedBars.h"
 #include "mainframe/frame/CommandBarTable.h"

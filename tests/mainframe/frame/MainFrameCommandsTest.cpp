@@ -6,7 +6,7 @@
 
 #include "app/ui/PaneViewInterfaces.h"
 #include "app/ui/VarkelDocManager.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/frame/DocumentOpeners.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "platform/Utf8.h"

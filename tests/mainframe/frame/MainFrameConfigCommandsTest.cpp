@@ -4,7 +4,7 @@
 #include "app/core/SearchProject.h"
 #include "app/ui/PaneViewInterfaces.h"
 #include "base/ErrorPrompt.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "tests/harness/WindowAnswerer.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"

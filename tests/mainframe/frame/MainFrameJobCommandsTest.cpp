@@ -5,7 +5,7 @@
 #include "jobs/core/WorkerThreadInfo.h"
 #include "jobs/setup/ui/ClassificatorParamsConfDlg.h"
 #include "jobs/setup/ui/IndexParamsConfDlg.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "tests/harness/QtTestHarness.h"
 #include "tests/mainframe/frame/MainFrameFixture.h"

@@ -4,7 +4,7 @@
 #include "tests/mainframe/frame/MainFrameFixture.h"
 
 #include "app/ui/PaneViewInterfaces.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/commands/FunctionKeys.h"
 #include "mainframe/frame/FrameSingleChild.h"
 #include "mainframe/frame/ViewFindFile.h"

@@ -3,7 +3,7 @@
 // and failed writes, which keep the old file, the mark and the path.
 #include "tests/table/view/TableViewHost.h"
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/WindowAnswerer.h"
 #include "tests/support/FileSizeLimit.h"

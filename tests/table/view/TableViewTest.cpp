@@ -6,7 +6,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "filemanager/lists/ui/HeaderCtrlVrk.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/ui/GoToLineDlg.h"
 #include "platform/ui/UiHelpers.h"
 #include "tests/harness/MessageBoxAnswerer.h"

@@ -1,5 +1,5 @@
 #include "filemanager/shell/ui/ShellImageExtractor.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "tests/viewers/ui/ViewerTestHost.h"
 #include "viewers/ui/SetImageDimDlg.h"
 #include "viewers/ui/ViewFilePic.h"

@@ -3,7 +3,7 @@
 // stepping and the walk through the files of the folder with Alt+Right.
 #include "tests/viewers/ui/ViewerTestHost.h"
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "tests/filemanager/operations/ui/DialogScript.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/TreeItemClick.h"

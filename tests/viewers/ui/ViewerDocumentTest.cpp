@@ -5,7 +5,7 @@
 // notice).
 #include "tests/viewers/ui/ViewerTestHost.h"
 
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "table/ui/DocumentSave.h"
 #include "tests/harness/MessageBoxAnswerer.h"
 #include "tests/harness/WindowAnswerer.h"

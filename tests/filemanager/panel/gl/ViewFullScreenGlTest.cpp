@@ -2,7 +2,7 @@
 // opened from a real panel as Alt+5 opens it.
 #include "filemanager/panel/PanelProtocol.h"
 #include "filemanager/panel/ViewPicturesList.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 #include "platform/WindowMessages.h"
 #include "platform/ui/WinApp.h"

@@ -8,7 +8,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/filters/FiltersManager.h"
 #include "kestrin/results/ResultStructure.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "mainframe/config/KestrinFactories.h"
 #include "platform/Utf8.h"
 #include "platform/ui/GuiThread.h"

@@ -9,7 +9,7 @@
 #include "jobs/model/DataDisplay4Shell.h"
 #include "kestrin/results/ResultStructure.h"
 #include "kestrin/tree/Index2File.h"
-#include "mainframe/commands/CommandIds.h"
+#include "platform/CommandIds.h"
 #include "platform/Utf8.h"
 
 #include "tests/harness/QtTestHarness.h"

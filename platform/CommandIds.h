@@ -424,6 +424,10 @@ constexpr UINT ID_FIND_STYLE_QUICK_REPLACE = 33433;
 constexpr UINT ID_FIND_STYLE_REPLACE_IN_FILES = 33435;
 
 // Commands that no menu holds (named by hand; the script keeps them).
+// Shift+Tab in a panel's list: the next folder tab.
+constexpr UINT ID_NEXT_TAB = 114;
+// The project box's popup: add a folder to the search project.
+constexpr UINT ID_PROJECT_FOLDER_MOUNT = 282;
 // The Standard bar's search box and project box, controls on a bar rather
 // than buttons; the viewer's filter box has the search box's id.
 constexpr UINT ID_SEARCH_COMBO = 32775;
@@ -500,8 +504,7 @@ constexpr UINT ID_LIST_BACKGROUND_MENU = 33340;
 constexpr UINT ID_HOT_PATH_FIRST = 33351;
 constexpr UINT ID_HOT_PATH_LAST = 33360;
 constexpr UINT ID_HOT_PATHS_PLACEHOLDER = 33344;
-// The last step of every job: the worker's command to the main window
-// (jobs/core, below this header, names it kJobFinishedCommand).
+// The last step of every job: the worker's command to the main window.
 constexpr UINT ID_JOB_FINISHED = 33387;
 constexpr UINT ID_DRIVE_PLACEHOLDER = 33399;
 // Function keys under modifiers with a meaning of their own (the blocks
