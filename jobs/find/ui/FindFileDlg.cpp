@@ -803,12 +803,12 @@ QString CFindFileDlg::CountText(uint32_t files) const
     switch (m_countKind)
     {
     case CountKind::Walked:
-        return QText(u"IDS_FILES_WALKED", u"Files looked at: %1").arg(files);
+        return Text(u"IDS_FILES_WALKED", u"Files looked at: %1").arg(files);
     case CountKind::Changed:
-        return QText(u"IDS_FILES_CHANGED", u"Files changed: %1").arg(files);
+        return Text(u"IDS_FILES_CHANGED", u"Files changed: %1").arg(files);
     case CountKind::Found: break;
     }
-    return QText(u"IDS_FILES_FOUND", u"Files found: %1").arg(files);
+    return Text(u"IDS_FILES_FOUND", u"Files found: %1").arg(files);
 }
 
 void CFindFileDlg::ShowFoundCount()
