@@ -60,6 +60,22 @@ def choose_style_from_arrow(v, button, style, pane_control):
     v.click(item)
 
 
+def choose_find_style(v, button):
+    """Clicks the find pane's style button (33434 "Find In Files", 33435
+    "Replace in Files") until it shows checked: a click in the slid-out
+    pane may fold it before the click is taken, so the pane is brought out
+    again and the button clicked again."""
+    for _ in range(3):
+        if not v.query(kind="widget", name=button):
+            show_find_pane(v, button)
+        v.click(v.find(kind="widget", name=button))
+        try:
+            return v.find(kind="widget", name=button, where=lambda n: n.has("C"), timeout=10)
+        except AssertionError:
+            pass
+    return v.find(kind="widget", name=button, where=lambda n: n.has("C"))
+
+
 def open_replace_in_files(v, folder):
     """A two-panel window on FOLDER with the find pane out in its "Replace
     in Files" style (the pane may fold away as the style's rows come in: it

@@ -11,7 +11,7 @@ import os
 import shutil
 import subprocess
 
-from menus import open_replace_in_files, sed_copy, show_find_pane
+from menus import choose_find_style, open_replace_in_files, sed_copy, show_find_pane
 from varkel_e2e import make_tree, scenario
 
 TREE = {"a.txt": "one quokka\n", "sub": {"b.txt": "quokka and quokka\n", "c.txt": "nothing\n"}}
@@ -107,8 +107,7 @@ def main(v):
     status = v.find(kind="widget", cls="QStatusBar", contains="Files changed: 2", timeout=30)
     assert "Files found" not in status.text, status.text
     # The changed files' list (shown in "Find In Files") counts them so too.
-    pane_out(v, "33434")
-    v.click(v.find(kind="widget", name="33434"))
+    choose_find_style(v, "33434")
     pane_out(v, "ResultsCaption")
     if not v.query(kind="widget", name="FoundCount"):
         v.click(v.find(kind="widget", name="ResultsCaption"))
