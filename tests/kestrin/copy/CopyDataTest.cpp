@@ -411,9 +411,11 @@ TEST_P(CopyErrors, EachAnswerDoesWhatItSays)
     ScopedFileFault fault(
         [&](FileOp op, std::string_view name)
         {
-            // Opens: only the target's, which is made under a temporary name
-            // beside it (".1.txt.XXXXXX.tmp") in its folder.
-            if (op != c.op || (op == FileOp::Open && !name.starts_with(".1.txt.")))
+            // Opens: only the target's, which is made in its folder without
+            // a name (the seam is asked with the name it is to take), or
+            // under a temporary name beside it (".1.txt.XXXXXX.tmp").
+            if (op != c.op ||
+                (op == FileOp::Open && name != "1.txt" && !name.starts_with(".1.txt.")))
                 return 0;
             return failures-- > 0 ? EIO : 0;
         });
