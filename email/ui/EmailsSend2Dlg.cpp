@@ -9,6 +9,7 @@
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,9 +98,8 @@ QSize DialogUnitsToPixels(const QFont& font, int cx, int cy)
 WString ChooseFile(QWidget* parent, const char* objectName, QFileDialog::AcceptMode mode,
                    const WString& filter, const QString& defaultSuffix)
 {
-    QFileDialog dialog(parent);
+    CFileDialog dialog(parent);
     dialog.setObjectName(QString::fromLatin1(objectName));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
