@@ -106,7 +106,7 @@ int CreateNewFileInFolder(int folderFd, const std::string& name, uint32_t permis
     const int fd = CreateUnnamedFileInFolder(folderFd, name, permissions);
     if (fd >= 0 || !UnnamedFilesUnsupported(errno))
         return fd;
-    return CreateTempFileInFolder(folderFd, name, permissions, tempName);
+    return CreateTempFileInFolder(folderFd, name, 0600, tempName);
 }
 
 bool PlaceNewFile(int fd, int folderFd, const std::string& tempName, const std::string& name)

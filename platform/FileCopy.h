@@ -44,10 +44,11 @@ bool UnnamedFilesUnsupported(int error);
 bool LinkUnnamedFile(int fd, int folderFd, const std::string& name);
 
 // A new file that is to take the free name `name` once whole: unnamed where
-// the file system allows it (`tempName` empty), else a temporary
-// (CreateTempFileInFolder, its name in `tempName`). PlaceNewFile gives it
-// its name, never over an existing item (EEXIST); a file given up is only
-// closed, or its temporary removed.
+// the file system allows it (`tempName` empty; made with `permissions`, as
+// nobody can open it before it has a name), else a temporary for its owner
+// alone (CreateTempFileInFolder, its name in `tempName`). PlaceNewFile gives
+// it its name, never over an existing item (EEXIST); a file given up is
+// only closed, or its temporary removed.
 int CreateNewFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
                           std::string& tempName);
 bool PlaceNewFile(int fd, int folderFd, const std::string& tempName, const std::string& name);

@@ -602,7 +602,10 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
                 // Nothing under the final name until the copy is whole: made
                 // without a name where the file system allows it, so that a
                 // copy killed midway leaves nothing behind.
-                t.fd.Reset(CreateNewFileInFolder(folder, t.name, 0600, t.tempName));
+                // Made with the source's rights where they are known: the
+                // copy then needs no change of them.
+                t.fd.Reset(CreateNewFileInFolder(
+                    folder, t.name, t.sourceKnown ? (t.source.mode & 0777) : 0600, t.tempName));
                 t.kind = Target::Kind::NewFile;
             }
             return t.fd.IsValid();
@@ -949,8 +952,11 @@ bool CopyDataI::ApplySourceMetadata()
     // Set-id bits only stay with the owner they were given by.
     if (!ownerKept)
         permissions &= 01777;
-    const Outcome rights = Attempt(u"SetFileAttributes", m_strFilePathTo, kBoxAbortRetryIgnore,
-                                   [&] { return SetOpenItemPermissions(fd, permissions, acl); });
+    const bool rightsGiven = acl.empty() && (t.written.mode & 07777) == permissions;
+    const Outcome rights =
+        rightsGiven ? Outcome::Done
+                    : Attempt(u"SetFileAttributes", m_strFilePathTo, kBoxAbortRetryIgnore,
+                              [&] { return SetOpenItemPermissions(fd, permissions, acl); });
     if (rights == Outcome::Aborted)
         return false;
     t.errorLeft |= rights == Outcome::GaveUp;

@@ -419,10 +419,14 @@ TEST_P(CopyErrors, EachAnswerDoesWhatItSays)
                 return 0;
             return failures-- > 0 ? EIO : 0;
         });
+    // A new copy is made with its source's rights where the umask lets it;
+    // one that takes the others' bits leaves them to be set afterwards.
+    const mode_t umask = ::umask(c.op == FileOp::SetAttributes ? 077 : 022);
     ScriptedCopy copy;
     Setup(copy);
     WalkAndCopy(copy, Starts({"src/1.txt", "src/2.txt"}), &stop);
     copy.CompleteFolders();
+    ::umask(umask);
     EXPECT_EQ(Listing(t.Path("dst")), c.expected) << c.what;
     EXPECT_EQ(stop.IsStopRequested(), c.stopped) << c.what;
     const auto requests = prompt.GetRequests();
