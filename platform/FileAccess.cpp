@@ -69,19 +69,9 @@ int OpenForRead(int dir, const char* name, bool followLink)
 }
 } // namespace
 
-bool IsPathUsable(const PathRef& item, FileOp op)
-{
-    if (item.Error() != 0)
-    {
-        errno = item.Error();
-        return false;
-    }
-    return CheckFileFault(op, item.NameText()) == 0;
-}
-
 int OpenFileForRead(const PathRef& file, bool followLink)
 {
-    if (!IsPathUsable(file, FileOp::Open))
+    if (!CheckItemFault(file, FileOp::Open))
         return -1;
     return OpenForRead(file.Dir(), file.Name(), followLink);
 }
@@ -115,7 +105,7 @@ int OpenListedFile(int folderFd, const std::string& name)
 
 int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
 {
-    if (!IsPathUsable(file, FileOp::Open))
+    if (!CheckItemFault(file, FileOp::Open))
         return -1;
     int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
     switch (mode)
@@ -137,7 +127,7 @@ int OpenFileForWrite(const PathRef& file, OpenMode mode, uint32_t permissions)
 
 int OpenFolder(const PathRef& folder, bool followLink)
 {
-    if (!IsPathUsable(folder, FileOp::Open))
+    if (!CheckItemFault(folder, FileOp::Open))
         return -1;
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink)
@@ -147,7 +137,7 @@ int OpenFolder(const PathRef& folder, bool followLink)
 
 int OpenItem(const PathRef& item, bool followLink)
 {
-    if (!IsPathUsable(item, FileOp::Open))
+    if (!CheckItemFault(item, FileOp::Open))
         return -1;
     return ::openat(item.Dir(), item.Name(), O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
@@ -271,21 +261,21 @@ bool WriteWhole(int fd, std::string_view bytes)
 
 bool MakeFolder(const PathRef& folder, uint32_t permissions)
 {
-    if (!IsPathUsable(folder, FileOp::MakeFolder))
+    if (!CheckItemFault(folder, FileOp::MakeFolder))
         return false;
     return ::mkdirat(folder.Dir(), folder.Name(), permissions) == 0;
 }
 
 bool RemoveFile(const PathRef& file)
 {
-    if (!IsPathUsable(file, FileOp::RemoveFile))
+    if (!CheckItemFault(file, FileOp::RemoveFile))
         return false;
     return ::unlinkat(file.Dir(), file.Name(), 0) == 0;
 }
 
 bool RemoveFolder(const PathRef& folder)
 {
-    if (!IsPathUsable(folder, FileOp::RemoveFolder))
+    if (!CheckItemFault(folder, FileOp::RemoveFolder))
         return false;
     return ::unlinkat(folder.Dir(), folder.Name(), AT_REMOVEDIR) == 0;
 }
@@ -303,7 +293,7 @@ bool SyncFileData(int fd)
 
 bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes)
 {
-    if (!IsPathUsable(item, FileOp::SetAttributes))
+    if (!CheckItemFault(item, FileOp::SetAttributes))
         return false;
     // Work on the inode that was opened, so that an item swapped for a link
     // between the look and the change cannot redirect the change.
@@ -332,13 +322,13 @@ bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes, const FileSta
     const bool wantReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     const bool noWriteBits = (known.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (known.IsLink() || (wantReadOnly ? noWriteBits : !readOnly))
-        return IsPathUsable(item, FileOp::SetAttributes);
+        return CheckItemFault(item, FileOp::SetAttributes);
     return ApplyWindowsAttributes(item, attributes);
 }
 
 bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime)
 {
-    if (!IsPathUsable(item, FileOp::SetTimes))
+    if (!CheckItemFault(item, FileOp::SetTimes))
         return false;
     timespec times[2];
     times[0] = accessTime ? FileTimeToTimespec(accessTime) : timespec{0, UTIME_OMIT};
@@ -346,13 +336,9 @@ bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime)
     return ::utimensat(item.Dir(), item.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-namespace
-{
-}
-
 bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string& acl)
 {
-    if (!IsPathUsable(item, FileOp::Stat))
+    if (!CheckItemFault(item, FileOp::Stat))
         return false;
     struct stat st;
     if (::fstatat(item.Dir(), item.Name(), &st, 0) != 0)
@@ -362,11 +348,11 @@ bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string&
     const std::string path = item.PathForCall();
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        const ssize_t need = ::getxattr(path.c_str(), kAclAttribute, nullptr, 0);
+        const ssize_t need = ::getxattr(path.c_str(), kAclAccessAttribute, nullptr, 0);
         if (need <= 0)
             return true; // no list, or a file system without them
         acl.resize(size_t(need));
-        const ssize_t got = ::getxattr(path.c_str(), kAclAttribute, acl.data(), acl.size());
+        const ssize_t got = ::getxattr(path.c_str(), kAclAccessAttribute, acl.data(), acl.size());
         if (got >= 0)
         {
             acl.resize(size_t(got));
@@ -384,7 +370,7 @@ bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string&
 
 bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::string& acl)
 {
-    if (!IsPathUsable(item, FileOp::SetAttributes))
+    if (!CheckItemFault(item, FileOp::SetAttributes))
         return false;
     struct stat st;
     if (::fstatat(item.Dir(), item.Name(), &st, 0) != 0)
@@ -394,8 +380,8 @@ bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::st
         return false;
     const std::string path = item.PathForCall();
     if (!acl.empty())
-        return ::setxattr(path.c_str(), kAclAttribute, acl.data(), acl.size(), 0) == 0;
-    if (::removexattr(path.c_str(), kAclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP &&
+        return ::setxattr(path.c_str(), kAclAccessAttribute, acl.data(), acl.size(), 0) == 0;
+    if (::removexattr(path.c_str(), kAclAccessAttribute) != 0 && errno != ENODATA && errno != ENOTSUP &&
         errno != EOPNOTSUPP)
         return false;
     return true;
@@ -403,7 +389,7 @@ bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::st
 
 bool ReadLinkTarget(const PathRef& link, std::string& target)
 {
-    if (!IsPathUsable(link, FileOp::Stat))
+    if (!CheckItemFault(link, FileOp::Stat))
         return false;
     std::string buffer(256, '\0');
     for (;;)

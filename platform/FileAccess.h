@@ -26,9 +26,6 @@ enum class OpenMode
     OpenAlways,   // created when missing, kept when present
 };
 
-// Whether the item's path was resolved and the fault seam lets `op` go on;
-// errno says why not.
-bool IsPathUsable(const PathRef& item, FileOp op);
 // The extended attribute that holds an item's access control list.
 constexpr const char* kAclAttribute = "system.posix_acl_access";
 
@@ -112,9 +109,12 @@ bool ApplyWindowsAttributes(const PathRef& item, DWORD attributes, const FileSta
 // unchanged) on the item itself, a symlink included.
 bool SetItemTimes(const PathRef& item, uint64_t accessTime, uint64_t writeTime);
 
+// The attribute that holds an item's POSIX access list.
+constexpr char kAclAccessAttribute[] = "system.posix_acl_access";
+
 // The access rights of an item: its permission bits (0777) and its POSIX
-// access list ("system.posix_acl_access", empty when it has none). Setting
-// them never changes the owner or the set-id bits.
+// access list (kAclAccessAttribute, empty when it has none). Setting them
+// never changes the owner or the set-id bits.
 bool GetItemPermissions(const PathRef& item, uint32_t& permissions, std::string& acl);
 bool SetItemPermissions(const PathRef& item, uint32_t permissions, const std::string& acl);
 

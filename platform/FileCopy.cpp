@@ -6,6 +6,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileStatus.h"
 #include "platform/FileTimes.h"
+#include "platform/PrivateTemp.h"
 #include "platform/StaleTemporaries.h"
 #include "platform/XattrStreams.h"
 
@@ -61,16 +62,9 @@ int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t p
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         std::string name = "." + base + "." + UniqueSuffix() + ".tmp";
-        if (CheckFileFault(FileOp::Open, name) != 0)
-            return -1;
-        const int fd =
-            ::openat(folderFd, name.c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, permissions);
+        const int fd = CreateRecordedTemporary(folderFd, name, permissions);
         if (fd >= 0)
         {
-            // Held until the file is closed: a run that finds it unlocked
-            // knows its writer is gone.
-            LockTemporaryFile(fd);
             tempName = std::move(name);
             return fd;
         }
@@ -79,6 +73,47 @@ int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t p
     }
     errno = EEXIST;
     return -1;
+}
+
+int CreateUnnamedFileInFolder(int folderFd, const std::string& name, uint32_t permissions)
+{
+    if (CheckFileFault(FileOp::Open, name) != 0)
+        return -1;
+    return ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
+}
+
+bool UnnamedFilesUnsupported(int error)
+{
+    // EISDIR: a kernel older than unnamed files; the others: a file system
+    // without them, or no /proc to link one through.
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT ||
+           error == EXDEV;
+}
+
+bool LinkUnnamedFile(int fd, int folderFd, const std::string& name)
+{
+    if (CheckFileFault(FileOp::Rename, name) != 0)
+        return false;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, link, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+int CreateNewFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
+                          std::string& tempName)
+{
+    tempName.clear();
+    const int fd = CreateUnnamedFileInFolder(folderFd, name, permissions);
+    if (fd >= 0 || !UnnamedFilesUnsupported(errno))
+        return fd;
+    return CreateTempFileInFolder(folderFd, name, 0600, tempName);
+}
+
+bool PlaceNewFile(int fd, int folderFd, const std::string& tempName, const std::string& name)
+{
+    if (tempName.empty())
+        return LinkUnnamedFile(fd, folderFd, name);
+    return RenameInFolder(folderFd, tempName, name, false);
 }
 
 int FindReplaceTarget(std::string& path)
@@ -130,7 +165,7 @@ bool CreatePrivateFolderInFolder(int folderFd, const std::string& baseName, std:
 
 int OpenRegularFileForUpdate(const PathRef& file, bool create, uint32_t permissions)
 {
-    if (!IsPathUsable(file, FileOp::Open))
+    if (!CheckItemFault(file, FileOp::Open))
         return -1;
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -163,18 +198,24 @@ bool RenameBetweenFolders(int fromFolderFd, const std::string& from, int toFolde
 {
     if (CheckFileFault(FileOp::Rename, to) != 0)
         return false;
+    bool renamed = false;
     if (replace)
-        return ::renameat(fromFolderFd, from.c_str(), toFolderFd, to.c_str()) == 0;
-    if (::renameat2(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: a hard link fails on an
-    // existing name just the same, and the old name then goes.
-    if (::linkat(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), 0) != 0)
-        return false;
-    ::unlinkat(fromFolderFd, from.c_str(), 0);
-    return true;
+        renamed = ::renameat(fromFolderFd, from.c_str(), toFolderFd, to.c_str()) == 0;
+    else if (::renameat2(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), RENAME_NOREPLACE) ==
+             0)
+        renamed = true;
+    else if (errno == EINVAL || errno == ENOSYS)
+    {
+        // A file system without the no-replace rename: a hard link fails on
+        // an existing name just the same, and the old name then goes.
+        if (::linkat(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), 0) != 0)
+            return false;
+        ::unlinkat(fromFolderFd, from.c_str(), 0);
+        renamed = true;
+    }
+    if (renamed)
+        TemporaryPlaced(toFolderFd, from, to);
+    return renamed;
 }
 
 bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
@@ -205,7 +246,7 @@ bool ReplaceFileInFolder(int folderFd, const std::string& name, uint32_t permiss
 bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
 {
     extras = ItemExtras();
-    if (!IsPathUsable(item, FileOp::ListStreams))
+    if (!CheckItemFault(item, FileOp::ListStreams))
         return false;
     const std::string path = item.PathForCall();
     std::vector<std::string> names;
@@ -217,7 +258,7 @@ bool ReadItemExtras(const PathRef& item, ItemExtras& extras)
     {
         const bool stream =
             name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0;
-        if (!stream && name != kAclAttribute)
+        if (!stream && name != kAclAccessAttribute)
             continue;
         if (!ReadAttributeValue(path, name, value))
         {
@@ -294,7 +335,8 @@ bool SetOpenItemPermissions(int fd, uint32_t permissions, const std::string& acl
         return false;
     if (acl.empty())
         return true;
-    return ::fsetxattr(fd, kAclAttribute, acl.data(), acl.size(), 0) == 0 || NoAttributes(errno);
+    return ::fsetxattr(fd, kAclAccessAttribute, acl.data(), acl.size(), 0) == 0 ||
+           NoAttributes(errno);
 }
 
 bool SetOpenItemTimes(int fd, uint64_t accessTime, uint64_t writeTime)
@@ -386,6 +428,21 @@ int OpenEntryForCopy(int folderFd, const std::string& name,
     return fd.Release();
 }
 
+FileStatus ToFileStatus(const CopiedItemStatus& st)
+{
+    FileStatus status;
+    status.mode = st.mode;
+    status.device = st.device;
+    status.inode = st.inode;
+    status.size = st.size;
+    status.uid = st.uid;
+    status.gid = st.gid;
+    status.accessTime = TimespecToFileTime(st.accessTime);
+    status.writeTime = TimespecToFileTime(st.writeTime);
+    status.changeTime = TimespecToFileTime(st.changeTime);
+    return status;
+}
+
 bool GetEntryCopyStatus(int folderFd, const std::string& name, CopiedItemStatus& status)
 {
     if (CheckFileFault(FileOp::Stat, name) != 0)
@@ -473,7 +530,7 @@ bool ReadOpenItemExtras(int fd, ItemExtras& extras)
     {
         const bool stream =
             name.size() > prefix && name.compare(0, prefix, kStreamAttributePrefix) == 0;
-        if (!stream && name != kAclAttribute)
+        if (!stream && name != kAclAccessAttribute)
             continue;
         if (!ReadOpenAttributeValue(fd, name, value))
         {

@@ -10,6 +10,7 @@
 // fault-injection seam first.
 #pragma once
 
+#include "platform/FileStatus.h"
 #include "platform/PathRef.h"
 
 #include <cstdint>
@@ -20,12 +21,37 @@
 #include <vector>
 
 // Creates a new empty file with a fresh hidden name derived from `baseName`
-// in the open folder (O_CREAT | O_EXCL: an existing item of that name,
-// a link included, is never opened). Answers its descriptor (read and write)
-// and the name given to it. The file is locked as a temporary for as long as
-// it stays open (StaleTemporaries.h).
+// in the open folder: "." + the name (cut to fit) + "." + six lower-case
+// letters or digits + ".tmp". An existing item of that name, a link
+// included, is never opened. Answers its descriptor (read and write) and
+// the name given to it. The file is the run's recorded temporary from the
+// moment it has its name, locked for as long as it stays open
+// (CreateRecordedTemporary, StaleTemporaries.h). Every file the program
+// writes in place of another is made here.
 int CreateTempFileInFolder(int folderFd, const std::string& baseName, uint32_t permissions,
                            std::string& tempName);
+
+// A new file that takes a name no one holds only once it is whole is best
+// made without a name: should the process die before LinkUnnamedFile, the
+// system frees it and nothing is left behind. -1 with errno; where
+// UnnamedFilesUnsupported(errno) the file system makes no unnamed files and
+// the caller makes a temporary with CreateTempFileInFolder instead. `name`
+// is the file's final name, for the fault seam.
+int CreateUnnamedFileInFolder(int folderFd, const std::string& name, uint32_t permissions);
+bool UnnamedFilesUnsupported(int error);
+// Gives the unnamed open file `fd` its name in the open folder, never over
+// an existing item (EEXIST).
+bool LinkUnnamedFile(int fd, int folderFd, const std::string& name);
+
+// A new file that is to take the free name `name` once whole: unnamed where
+// the file system allows it (`tempName` empty; made with `permissions`, as
+// nobody can open it before it has a name), else a temporary for its owner
+// alone (CreateTempFileInFolder, its name in `tempName`). PlaceNewFile gives
+// it its name, never over an existing item (EEXIST); a file given up is
+// only closed, or its temporary removed.
+int CreateNewFileInFolder(int folderFd, const std::string& name, uint32_t permissions,
+                          std::string& tempName);
+bool PlaceNewFile(int fd, int folderFd, const std::string& tempName, const std::string& name);
 
 // Creates a new folder with a fresh hidden name derived from `baseName` in
 // the open folder, for the owner only (mode 0700; mkdir never takes an item
@@ -114,6 +140,8 @@ struct CopiedItemStatus
     timespec changeTime{};
 };
 bool GetOpenItemCopyStatus(int fd, CopiedItemStatus& status);
+// The same status as GetFileStatus gives it (Windows file times).
+FileStatus ToFileStatus(const CopiedItemStatus& status);
 // Tells the kernel that the open file is about to be read from its start to
 // its end, so that it reads ahead further (as cp does before a copy).
 void AdviseSequentialRead(int fd);

@@ -1,5 +1,7 @@
 #include "platform/FileFaults.h"
 
+#include "platform/PathRef.h"
+
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -79,4 +81,14 @@ int CheckFileFault(FileOp op, std::string_view name)
     if (error != 0)
         errno = error;
     return error;
+}
+
+bool CheckItemFault(const PathRef& item, FileOp op)
+{
+    if (item.Error() != 0)
+    {
+        errno = item.Error();
+        return false;
+    }
+    return CheckFileFault(op, item.NameText()) == 0;
 }

@@ -46,6 +46,12 @@ bool FileFaultHookInstalled();
 // 0, or the errno the hook asks for (errno is then set to it as well).
 int CheckFileFault(FileOp op, std::string_view name);
 
+class PathRef;
+// What every call that names an item asks first: a path that could not be
+// made fails with its errno (PathRef::Error), then the seam is asked with
+// the item's name. False with errno set when the call must fail.
+bool CheckItemFault(const PathRef& item, FileOp op);
+
 // Installs a hook for the lifetime of the object.
 class ScopedFileFault
 {

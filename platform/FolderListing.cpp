@@ -4,11 +4,14 @@
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -91,6 +94,44 @@ bool ListFolder(const PathRef& folder, std::vector<FolderEntry>& entries, bool f
         return false;
     }
     return true;
+}
+
+NameListing ListNamesStartingWith(const std::string& path, std::string_view prefix,
+                                  bool foldersOnly, size_t max)
+{
+    NameListing listing;
+    if (path.empty() || path[0] != '/' || CheckFileFault(FileOp::ListFolder, path) != 0)
+        return listing;
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsValid())
+        return listing;
+    FolderReader reader(fd.Get());
+    FolderEntry entry;
+    while (reader.Next(entry))
+    {
+        if (entry.name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (foldersOnly)
+        {
+            bool folder = entry.type == DT_DIR;
+            if (entry.type == DT_UNKNOWN)
+            {
+                struct stat st = {};
+                folder = ::fstatat(fd.Get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISDIR(st.st_mode);
+            }
+            if (!folder)
+                continue;
+        }
+        if (listing.names.size() == max)
+        {
+            listing.complete = false;
+            break;
+        }
+        listing.names.push_back(entry.name);
+    }
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
 }
 
 bool FolderIsEmpty(const PathRef& folder)

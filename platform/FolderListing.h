@@ -63,6 +63,19 @@ bool FolderIsEmpty(const PathRef& folder);
 // the folder was opened as, for the fault seam.
 bool ReadFolderEntries(int folderFd, std::vector<FolderEntry>& entries, std::string_view name = {});
 
+// The names a completion offers: the entries of the folder `path` whose
+// names begin with `prefix` (folders alone when asked; a link is never
+// followed, so a link to a folder is none), sorted, at most `max`;
+// `complete` is false when more were left out. Only the folder itself is
+// opened. It reads the disk: call it off the window's thread.
+struct NameListing
+{
+    std::vector<std::string> names;
+    bool complete = true;
+};
+NameListing ListNamesStartingWith(const std::string& path, std::string_view prefix,
+                                  bool foldersOnly, size_t max);
+
 // The status and find data of one entry of an open folder.
 bool GetEntryStatus(int folderFd, const std::string& name, FileStatus& status);
 bool GetEntryFindData(int folderFd, const std::string& name, WIN32_FIND_DATAW& data);

@@ -12,10 +12,11 @@
 // that ended (killed ones too): only those in the parent whose lock file is
 // a regular file with the mark that nobody holds. Anything else stays.
 //
-// Every temporary file a run makes beside a target (LockTemporaryFile) is
-// written in its folder's record: its path and identity (device, inode,
-// birth time). The clean-up of an ended run removes only the files its
-// record names that are still those very files, and nobody holds.
+// Every temporary file a run makes beside a target (CreateRecordedTemporary)
+// is written in its folder's record before it has its name: its path and
+// identity (device, inode, birth time). The clean-up of an ended run removes
+// only the files its record names that are still those very files, and
+// nobody holds.
 //
 //   const StaleRunsSweep swept = RemoveStalePrivateTempFolders();  // at start
 //   const std::string folder = GetPrivateTempFolder();  // "…/run-ab12cd/"
@@ -64,9 +65,30 @@ StaleRunsSweep RemoveStalePrivateTempFolders();
 // refused, a record that could not be written), for the log.
 std::vector<std::string> TakePrivateTempNotes();
 
-// Writes the open temporary file `fd` in the run's record. False when it
-// could not be recorded: it is then never taken for the program's own.
-bool RecordOwnTemporary(int fd);
+// A line for the next run to say (a settings file that could not be
+// written at the end of this one, on a disk that may still be full or read
+// only): kept in the checked parent, on another file system than the
+// settings as a rule. False when it could not be kept.
+bool LeaveNoteForNextRun(const std::string& line);
+// The lines earlier runs left, taken away (at most 64 KiB of them).
+std::vector<std::string> TakeNotesOfEarlierRuns();
+
+// Makes the temporary file `name` in the open folder, with the permissions
+// given, locked (flock) for its writer while it stays open: never over an
+// existing item (EEXIST), never through a link. There is no moment at which
+// the file is there and the run's record does not name it: it is made
+// unnamed, recorded with its identity and then linked under its name; where
+// the file system makes no unnamed files, its name is recorded first and
+// the file then created exclusively. A record that cannot be written is
+// said once (TakePrivateTempNotes) and the file is made all the same.
+// The descriptor (read and write), or -1 with errno.
+int CreateRecordedTemporary(int folderFd, const std::string& name, uint32_t permissions);
+
+// Tells the record that the temporary `temporary` of the open folder now
+// stands there as `placed`: where its entry cannot tell the file from
+// another one that later takes its inode (no birth time, or recorded by its
+// name alone) the entry is taken back. Costs nothing otherwise.
+void TemporaryPlaced(int folderFd, const std::string& temporary, const std::string& placed);
 
 // Whose record names the file (as found by fstat/lstat, named `name` in
 // its folder) as a temporary the program made.

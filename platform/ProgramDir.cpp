@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -331,5 +332,20 @@ std::string GetSettingsFileRefusal(int fd, uint64_t maxBytes)
     if (uint64_t(st.st_size) > maxBytes)
         return std::to_string(uint64_t(st.st_size)) + " bytes, more than the " +
                std::to_string(maxBytes >> 20) + " MiB a settings file may have";
+    return std::string();
+}
+
+std::string GetSettingsFolderWriteFault(const WString& folder)
+{
+    const std::string path = WideToUtf8(folder);
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    struct statvfs fs;
+    if (::statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)
+        return std::strerror(EROFS);
+    // Root may take the blocks kept back for it; others may not.
+    if (::statvfs(path.c_str(), &fs) == 0 &&
+        (::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0)
+        return std::strerror(ENOSPC);
     return std::string();
 }

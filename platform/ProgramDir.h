@@ -70,6 +70,11 @@ struct SettingsFolderChoice
 };
 SettingsFolderChoice ChooseSettingsFolder(const WString& programDir);
 
+// Why the settings folder cannot take a new settings file now (read only,
+// not writable by this user, or its file system full), or empty. The
+// program says it at the start: what a run changes would not be kept.
+std::string GetSettingsFolderWriteFault(const WString& folder);
+
 // Why a settings file open for reading (fd) must not be read: it is no
 // regular file, not the user's own, others may write it, or it is larger
 // than `maxBytes`. Empty when it may be read.

@@ -1,5 +1,6 @@
 #include "platform/ProtectData.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
 #include "platform/Utf8.h"
 
@@ -57,17 +58,23 @@ bool ReadKeyFile(const std::string& path, ProtectKey& key, int& error)
 
 thread_local ProtectKeysMade* t_keysMade = nullptr;
 
-// A new key goes into a private temporary file first and is linked to its
-// name only when complete: a second program making one at the same moment
-// either wins the link or reads the one that did.
+// A new key is written into a new file without a name (or a temporary
+// where the file system has no unnamed files) and takes its name only when
+// complete: a second program making one at the same moment either wins the
+// name or reads the one that did.
 bool MakeKeyFile(const std::string& path)
 {
     ProtectKey key;
     if (!OpenSslRandomBytes(key.data(), key.size()))
         return false;
-    std::string temp = path + ".XXXXXX";
-    // mkstemp opens with O_EXCL and mode 0600.
-    FileHandle file(::mkstemp(temp.data()));
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    FileHandle folder(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string temp;
+    FileHandle file(folder.IsValid() && slash != std::string::npos
+                        ? CreateNewFileInFolder(folder.Get(), name, 0600, temp)
+                        : -1);
     if (!file.IsValid())
     {
         ::explicit_bzero(key.data(), key.size());
@@ -89,11 +96,12 @@ bool MakeKeyFile(const std::string& path)
     written = written && ::fsync(file.Get()) == 0;
     struct stat made{};
     written = written && ::fstat(file.Get(), &made) == 0;
-    file.Reset();
-    // link() never replaces: an existing key (made meanwhile) stays.
-    const bool ours = written && ::link(temp.c_str(), path.c_str()) == 0;
+    // Never over a key that exists (made meanwhile): that one stays.
+    const bool ours = written && PlaceNewFile(file.Get(), folder.Get(), temp, name);
     const bool linked = ours || (written && errno == EEXIST);
-    ::unlink(temp.c_str());
+    file.Reset();
+    if (!ours && !temp.empty())
+        ::unlinkat(folder.Get(), temp.c_str(), 0);
     if (ours && t_keysMade)
         t_keysMade->Made(path, uint64_t(made.st_dev), uint64_t(made.st_ino));
     return linked;

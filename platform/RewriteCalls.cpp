@@ -1,9 +1,9 @@
 #include "platform/RewriteCalls.h"
 
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
-#include "platform/StaleTemporaries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,43 +117,46 @@ bool CopyUserAttributes(const std::string& from, int to)
     return true;
 }
 
+// The new file beside the rewritten one, made by the one maker of
+// temporaries, removed unless it was put in place.
 class TempFile
 {
 public:
     ~TempFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        m_fd.Reset();
         if (!m_name.empty())
-            ::unlink(m_name.c_str());
+            ::unlinkat(m_folder.Get(), m_name.c_str(), 0);
     }
     bool Create(const std::string& path)
     {
         const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-        std::string name = folder + "/." + base.substr(0, 200) + ".replace-XXXXXX";
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd < 0)
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : path.substr(0, slash);
+        m_base = slash == std::string::npos ? path : path.substr(slash + 1);
+        m_folder.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_folder.IsValid())
             return false;
-        // Held and recorded: a run that finds it after this one was killed
-        // knows it for a temporary of the program's, not a file of the user's.
-        LockTemporaryFile(m_fd);
-        m_name = std::move(name);
+        m_fd.Reset(CreateTempFileInFolder(m_folder.Get(), m_base, 0600, m_name));
+        return m_fd.IsValid();
+    }
+    int Fd() const { return m_fd.Get(); }
+    const std::string& Name() const { return m_name; }
+    bool Close() { return ::close(m_fd.Release()) == 0; }
+    // Puts the new file in place of the rewritten one.
+    bool Replace()
+    {
+        if (!RenameInFolder(m_folder.Get(), m_name, m_base, true))
+            return false;
+        m_name.clear();
         return true;
     }
-    int Fd() const { return m_fd; }
-    const std::string& Name() const { return m_name; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-    void Keep() { m_name.clear(); }
 
 private:
-    int m_fd = -1;
+    FileHandle m_folder;
+    FileHandle m_fd;
+    std::string m_base;
     std::string m_name;
 };
 } // namespace
@@ -398,9 +401,8 @@ bool WriteRewrite(const std::string& path, const RewriteSnapshot& snapshot, std:
     RewriteFault late;
     if (!Look(path, now, late) || !now.SameContentAs(snapshot))
         return Fail(fault, RewriteFaultKind::Changed);
-    if (CheckFileFault(FileOp::Rename, path) != 0 || ::rename(temp.Name().c_str(), path.c_str()) != 0)
+    if (!temp.Replace())
         return Fail(fault, KindOfErrno(errno), errno);
-    temp.Keep();
     if (after && !TakeRewriteSnapshot(path, *after))
         *after = {};
     return true;

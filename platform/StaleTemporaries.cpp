@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,11 +25,7 @@ bool IsSuffixChar(char c)
 }
 } // namespace
 
-namespace
-{
-// Takes the writer's lock without waiting: false when somebody holds it or
-// the file system takes no locks.
-bool TryLock(int fd)
+bool TryWriterLock(int fd)
 {
     for (;;)
     {
@@ -39,18 +34,6 @@ bool TryLock(int fd)
         if (errno != EINTR)
             return false;
     }
-}
-} // namespace
-
-bool LockTemporaryFile(int fd)
-{
-    if (!TryLock(fd))
-        return false;
-    // Only a recorded temporary is ever taken for the program's own later.
-    const int code = errno;
-    RecordOwnTemporary(fd);
-    errno = code;
-    return true;
 }
 
 bool IsTempNameFor(const std::string& entry, const std::string& baseName)
@@ -76,7 +59,7 @@ bool RemoveStaleTemporary(int folderFd, const std::string& name)
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     // A writer that is alive holds the lock; one that died does not.
-    if (!TryLock(fd.Get()))
+    if (!TryWriterLock(fd.Get()))
         return false;
     // The name must still be the file that was found unlocked.
     struct stat now;
@@ -119,15 +102,9 @@ bool IsProgramTemporary(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     // Only the names the program gives its temporaries are looked up:
-    // ".NAME.xxxxxx.tmp", ".NAME.replace-XXXXXX", "NAME.~tmp", "NAME.n.~tmp".
-    const auto endsWith = [&name](const char* tail, size_t at)
-    {
-        const size_t n = std::strlen(tail);
-        return name.size() >= at + n && name.compare(name.size() - at - n, n, tail) == 0;
-    };
-    const bool hidden = !name.empty() && name[0] == '.';
-    const bool mayBe = (hidden && endsWith(".tmp", 0) && endsWith(".", kSuffixLength + 4)) ||
-                       (hidden && endsWith(".replace-", kSuffixLength)) || endsWith(".~tmp", 0);
+    // ".NAME.xxxxxx.tmp" (CreateTempFileInFolder).
+    const bool mayBe = name.size() > kTempExtra && name[0] == '.' &&
+                       IsTempNameFor(name, name.substr(1, name.size() - kTempExtra));
     if (!mayBe)
         return false;
     FileHandle fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

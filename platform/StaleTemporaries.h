@@ -8,10 +8,11 @@
 // on its temporary file for as long as it has it open: the kernel drops the
 // lock when the process dies, so a temporary that can be locked is stale.
 // A name proves nothing (a user may keep ".a.txt.backup.tmp"): each writer
-// also writes its temporary in the run's record (PrivateTemp.h), and only a
-// file this run or a run that ended recorded, and which is still that very
-// file, is ever removed. The next run removes an ended run's temporaries
-// at its start, and the ones it meets beside a target it writes.
+// also has its temporary in the run's record before it has its name
+// (CreateRecordedTemporary, PrivateTemp.h), and only a file this run or a
+// run that ended recorded, and which is still that very file, is ever
+// removed. The next run removes an ended run's temporaries at its start,
+// and the ones it meets beside a target it writes.
 //
 //   FileHandle fd(CreateTempFileInFolder(folder, "a.txt", 0600, temp));  // locked, recorded
 //   RemoveStaleTemporariesOf(folder, "a.txt");  // only recorded, unlocked ".a.txt.*.tmp"
@@ -19,10 +20,9 @@
 
 #include <string>
 
-// Locks an open temporary file for the writer (never waits) and records it
-// as the run's. False when the file system takes no locks; the file is then
-// not told apart from a stale one.
-bool LockTemporaryFile(int fd);
+// Takes the writer's lock on an open temporary file without waiting: false
+// when somebody holds it or the file system takes no locks.
+bool TryWriterLock(int fd);
 
 // Whether `entry` is a name CreateTempFileInFolder gives to a temporary
 // file of `baseName`: "." + the name (cut to fit) + "." + six lower-case

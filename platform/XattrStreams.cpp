@@ -36,7 +36,7 @@ bool ListStreams(const PathRef& file, std::vector<StreamInfo>& streams, bool* un
     streams.clear();
     if (unsupported)
         *unsupported = false;
-    if (!IsPathUsable(file, FileOp::ListStreams))
+    if (!CheckItemFault(file, FileOp::ListStreams))
     {
         if (unsupported)
             *unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
@@ -97,7 +97,7 @@ bool StreamsListedInFolders()
 bool GetStreamSize(const PathRef& file, const std::string& stream, uint64_t& size)
 {
     std::string name;
-    if (!IsPathUsable(file, FileOp::ReadStream) || !AttributeName(stream, name))
+    if (!CheckItemFault(file, FileOp::ReadStream) || !AttributeName(stream, name))
         return false;
     const ssize_t n = ::lgetxattr(file.PathForCall().c_str(), name.c_str(), nullptr, 0);
     if (n < 0)
@@ -109,7 +109,7 @@ bool GetStreamSize(const PathRef& file, const std::string& stream, uint64_t& siz
 bool ReadStream(const PathRef& file, const std::string& stream, std::string& data)
 {
     std::string name;
-    if (!IsPathUsable(file, FileOp::ReadStream) || !AttributeName(stream, name))
+    if (!CheckItemFault(file, FileOp::ReadStream) || !AttributeName(stream, name))
         return false;
     return ReadAttributeValue(file.PathForCall(), name, data);
 }
@@ -117,7 +117,7 @@ bool ReadStream(const PathRef& file, const std::string& stream, std::string& dat
 bool WriteStream(const PathRef& file, const std::string& stream, const std::string& data)
 {
     std::string name;
-    if (!IsPathUsable(file, FileOp::WriteStream) || !AttributeName(stream, name))
+    if (!CheckItemFault(file, FileOp::WriteStream) || !AttributeName(stream, name))
         return false;
     return ::lsetxattr(file.PathForCall().c_str(), name.c_str(), data.data(), data.size(), 0) == 0;
 }
@@ -125,7 +125,7 @@ bool WriteStream(const PathRef& file, const std::string& stream, const std::stri
 bool RemoveStream(const PathRef& file, const std::string& stream)
 {
     std::string name;
-    if (!IsPathUsable(file, FileOp::RemoveStream) || !AttributeName(stream, name))
+    if (!CheckItemFault(file, FileOp::RemoveStream) || !AttributeName(stream, name))
         return false;
     return ::lremovexattr(file.PathForCall().c_str(), name.c_str()) == 0;
 }

@@ -5,58 +5,14 @@
 #include "base/ErrorTexts.h"
 #include "base/Strings.h"
 #include "mainframe/config/MirrorFileRedef.h"
-#include "platform/FileAccess.h"
-#include "platform/StaleTemporaries.h"
 #include "table/DataDisplay4Table.h"
 #include "table/TableCodePage.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 namespace
 {
-// The new file a table save writes beside the old one: "name.n.~tmp" for
-// the first n whose name is free (or holds what a save that died left),
-// created exclusively so that nothing that stands there (a file, a link
-// planted there) is ever opened.
-class CTableSaveFile : public CMirrorFileRedef
-{
-protected:
-    int CreateMirror(int folderFd, const std::string& name, std::string& mirrorName) override
-    {
-        for (uint32_t n = 0; n < 100000; ++n)
-        {
-            std::string candidate = name + "." + std::to_string(n) + ".~tmp";
-            if (candidate.size() > NAME_MAX)
-            {
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-            int fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
-            // One a save that died left behind is taken over; one another
-            // save still writes (it holds it locked) is not.
-            if (fd < 0 && errno == EEXIST)
-            {
-                if (RemoveStaleTemporary(folderFd, candidate))
-                    fd = OpenFileForWrite(PathRef(folderFd, candidate), OpenMode::CreateNew);
-                else
-                    errno = EEXIST;
-            }
-            if (fd >= 0)
-            {
-                LockTemporaryFile(fd);
-                mirrorName = std::move(candidate);
-                return fd;
-            }
-            if (errno != EEXIST)
-                return -1;
-        }
-        errno = EEXIST;
-        return -1;
-    }
-};
-
 // One save: the rows and columns to write, the conversion of each cell and
 // the bytes on their way to the file.
 class TableSaver
@@ -297,7 +253,7 @@ public:
     TableLineEnd m_previousLineEnd = TableLineEnd::None;
     uint32_t m_nCachedRow = CDataDisplay4Table::kNoPosition;
     const WChar* const* m_pRow = nullptr;
-    CTableSaveFile m_file;
+    CMirrorFileRedef m_file;
     std::string m_bytes;
     WString m_shown;
 };

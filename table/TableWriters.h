@@ -7,12 +7,12 @@
 //   if (!WriteCsv(model, columnIds, path, 65001, error))
 //       ShowMessage(error.Describe(path));
 //
-// A file is never written over: the new text goes to a new file beside it
-// ("name.0.~tmp", or the first such name that is free; one a save that died
-// left behind counts as free) which is synced and
-// then renamed over the old one in one step, keeping its mode and owner (a
-// symlink's target is replaced, the link stays). Any failure removes the new
-// file and leaves the old one as it was.
+// A file is never written over: the new text goes to a new hidden file
+// beside it (CMirrorFileRedef: what a save that died left behind goes
+// first) which is synced and then renamed over the old one in one step,
+// keeping its mode and owner (a symlink's target is replaced, the link
+// stays). Any failure removes the new file and leaves the old one as it
+// was.
 //
 // Code pages: 1201 writes UTF-16BE, 1200, 12000 and 12001 UTF-16LE, with
 // the mark (FE FF, FF FE) unless the table's file was in that encoding

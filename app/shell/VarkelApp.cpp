@@ -44,6 +44,7 @@
 #include "mainframe/config/FileLogPublisher.h"
 #include "mainframe/ui/CredentialPrompts.h"
 #include "mainframe/ui/ProgramIcon.h"
+#include "platform/EndOfSession.h"
 #include "platform/LocalHost.h"
 #include "platform/PrivateTemp.h"
 #include "platform/ProgramDir.h"
@@ -56,8 +57,11 @@
 #include "sources/network/NetResorces.h"
 #include "viewers/textview/ui/TextView.h"
 
+#include <chrono>
+#include <csignal>
 #include <ctime>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -70,6 +74,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -107,6 +112,8 @@ namespace
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 constexpr DWORD WS_POPUP_DLGFRAME = 0x80000000 | 0x00400000;
+// How long the end of a session may take before the process ends anyway.
+constexpr std::chrono::seconds kEndOfSessionBound(10);
 
 // The start-up picture, made by its class name (it comes with the main
 // window's library), centred and shown until start-up ends however it ends.
@@ -281,6 +288,21 @@ bool CVarkelApp::InitInstance()
         LogLine(settingsFolder.note, LOG_ERROR);
         std::fprintf(stderr, "varkel: %s\n", WideToUtf8(settingsFolder.note).c_str());
     }
+    // A logout or shutdown ends the run as File > Exit does, within a bound.
+    InstallEndOfSessionSignals(
+        [](int signal)
+        {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [signal]
+                    {
+                        if (auto* varkel = dynamic_cast<CVarkelApp*>(AfxGetApp()))
+                            varkel->EndSession(signal);
+                    },
+                    Qt::QueuedConnection);
+        },
+        kEndOfSessionBound);
     // Every window without an icon of its own shows the program's.
     QApplication::setWindowIcon(GetProgramIcon());
     // A hidden start (the autostart entry) shows no picture.
@@ -298,6 +320,22 @@ bool CVarkelApp::InitInstance()
         LogLine(Utf8ToWide(note), LOG_ERROR);
     for (const std::string& note : TakePrivateTempNotes())
         LogLine(Utf8ToWide(note), LOG_ERROR);
+    // What the last run could not write at its end (a full disk, a folder
+    // made read-only), and a settings folder that cannot be written now,
+    // are said in the log and shown once the window is up.
+    std::vector<WString> warnings;
+    for (const std::string& note : TakeNotesOfEarlierRuns())
+    {
+        const WString line = u"At the end of the last run: " + Utf8ToWide(note);
+        if (std::find(warnings.begin(), warnings.end(), line) == warnings.end())
+            warnings.push_back(line);
+    }
+    if (const std::string fault = GetSettingsFolderWriteFault(FolderOf(settingsFile));
+        !fault.empty())
+        warnings.push_back(u"The settings cannot be written to " + FolderOf(settingsFile) +
+                           u" (" + Utf8ToWide(fault) + u"): what is changed in this run is not kept");
+    for (const WString& warning : warnings)
+        LogLine(warning, LOG_ERROR);
     WakeNetworkProviders();
     CShell32::GetInstance().InitializeIconCache(0);
     ExtensionsCategoriesManager::GetInstance().AddSystemIFilters();
@@ -436,6 +474,13 @@ bool CVarkelApp::InitInstance()
     // The usage report goes once the event loop runs, with the screen the
     // window is on; its request never holds the loop.
     QTimer::singleShot(0, [] { SendFirstIdleUsageReport(); });
+    if (!warnings.empty() && !m_bHiddenStart)
+    {
+        WString text;
+        for (const WString& warning : warnings)
+            text += (text.empty() ? u"" : u"\n\n") + warning;
+        QTimer::singleShot(0, [text] { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); });
+    }
     return true;
 }
 
@@ -487,6 +532,40 @@ void CVarkelApp::StartNetworkScan()
         address = 0;
     m_scanRange = GetStartupScanRange(address);
     CNetResorces::GetInstance().QueueRange(m_scanRange.first, m_scanRange.end);
+}
+
+void CVarkelApp::EndSession(int signal)
+{
+    if (IsEndingSession())
+        return;
+    LogLine(WString(signal == SIGHUP ? u"SIGHUP" : u"SIGTERM") +
+                u": the run ends as File > Exit ends it",
+            LOG_INFO);
+    SetEndingSession();
+    ContinueEndSession();
+}
+
+void CVarkelApp::ContinueEndSession()
+{
+    // A menu, a question or a dialog open now would hold the exit: each is
+    // closed as Escape closes it, and the end goes on once its loop has
+    // returned.
+    QWidget* open = QApplication::activePopupWidget();
+    if (!open)
+        open = QApplication::activeModalWidget();
+    if (open)
+    {
+        if (auto* dialog = qobject_cast<QDialog*>(open))
+            dialog->reject();
+        else
+            open->close();
+        QTimer::singleShot(0, [this] { ContinueEndSession(); });
+        return;
+    }
+    if (m_pMainWnd)
+        OnAppExit();
+    else
+        QCoreApplication::quit();
 }
 
 int CVarkelApp::ExitInstance()

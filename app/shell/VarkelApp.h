@@ -57,6 +57,11 @@ public:
     // program).
     bool IsStandInMainWindow() const { return m_bStandInMainWindow; }
 
+    // A logout or shutdown asked the run to end (SIGTERM, SIGHUP): it ends
+    // as File > Exit ends it, once the menus, questions and dialogs open
+    // now are closed as Escape closes them.
+    void EndSession(int signal);
+
     // What command 33245 runs: reopening the windows of the last run.
     void SetRestoreDocumentsHook(std::function<void()> hook)
     {
@@ -91,6 +96,7 @@ private:
     bool ProcessShellCommand();
     void ApplySavedPlacement(CFrameWnd* pFrame);
     void StartNetworkScan();
+    void ContinueEndSession();
 
     std::vector<std::string> m_args;
     PerfTimer m_startTimer;

@@ -10,6 +10,7 @@
 #include "platform/ui/MDIWnd.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -130,9 +131,8 @@ bool CVarkelDoc::DoSave(const WChar* lpszPathName, bool)
     if (path.empty())
     {
         const WString filter = CAppStringTable::GetInstance().GetString(173, u"IDS_TEXTFILESMASK");
-        QFileDialog dialog(nullptr);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        CFileDialog dialog(nullptr);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().front().toStdU16String();
@@ -275,11 +275,10 @@ void CVarkelDocManager::OnFileOpen()
     auto& strings = CAppStringTable::GetInstance();
     const WString filter = strings.GetString(61442, u"") + u"|*.*||";
     CWnd* main = AfxGetMainWnd();
-    QFileDialog dialog(main ? main->GetWidget() : nullptr,
+    CFileDialog dialog(main ? main->GetWidget() : nullptr,
                        QString::fromStdU16String(strings.GetString(61440, u"")),
                        QString::fromStdU16String(GetSearchProject().GetDisplayName()));
     dialog.setObjectName(QString::fromStdU16String(GetOpenDialogObjectName()));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));

@@ -4,6 +4,7 @@
 # after each pair:
 #
 #   tree       fileop copy TREE                 vs  cp -a TREE
+#   job        copy TREE (the copy job)         vs  cp -a TREE
 #   big        fileop copy of one 2 GiB file    vs  cp -a
 #   move       fileop move TREE (tmpfs -> disk) vs  mv
 #   overwrite  fileop copy --answer overwrite   vs  cp -a over the same copy
@@ -34,10 +35,12 @@
 #
 #   bench/scripts/copy_tree_vs_cp.sh BUILD_DIR TREE [WORK_DIR] [CORES] [SHM_DIR]
 #
-# TREE is an unpacked tree (e.g. linux-source-6.1); WORK_DIR (default
-# /work/tmp/varkel-copy-bench) needs three times the tree's size and 4 GiB,
-# SHM_DIR (default /dev/shm) the tree's size. CORES is a taskset list
-# (default 0-3). COPY_CASES ("tree big move overwrite") chooses cases.
+# TREE is an unpacked tree (e.g. linux-source-6.1, or its drivers/);
+# WORK_DIR (default /work/tmp/varkel-copy-bench) needs three times the
+# tree's size and 4 GiB, SHM_DIR (default /dev/shm) the tree's size. CORES
+# is a taskset list (default 0-3). COPY_CASES ("tree job big move
+# overwrite") chooses cases. The copy job ("job") is timed as a whole: it
+# lists nothing first, its walk is the copy.
 set -euo pipefail
 BUILD=${1:?build folder}
 TREE=$(realpath "${2:?tree}")
@@ -75,7 +78,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : 
 same() { python3 "$COMPARE" "$@" > compare.txt || { cat compare.txt >&2; exit 1; }; }
 
 echo "cores $CORES of $(nproc); $(uname -r); job priority level ${JOB_PRIORITY:-default}"
-for case in ${COPY_CASES:-tree big move overwrite}; do
+for case in ${COPY_CASES:-tree job big move overwrite}; do
   rm -rf vk cp "$SHM"/*
   mkdir -p vk cp
   before=$(load)
@@ -87,6 +90,14 @@ for case in ${COPY_CASES:-tree big move overwrite}; do
       timed varkel "$BENCH" fileop copy "${PRIORITY[@]}" vk "$TREE"
       same "vk/$NAME" "cp/$NAME"
       report tree "$seconds" "$kib" "$flush" cp "$cs" "$ck" "$before" "$cpu" "$cc" "$job" ;;
+    job)
+      warm "$TREE"
+      timed cp cp -a "$TREE" cp/; cs=$seconds ck=$kib cc=$cpu
+      warm "$TREE"
+      timed varkel "$BENCH" copy vk "$TREE"
+      job=$(sed -n 's/^copy: \([0-9.]*\) s$/\1/p' err.txt)
+      same "vk/$NAME" "cp/$NAME"
+      report job "$seconds" "$kib" "" cp "$cs" "$ck" "$before" "$cpu" "$cc" "$job" ;;
     big)
       [[ -f big.bin ]] || head -c $((2 << 30)) /dev/urandom > big.bin
       warm big.bin

@@ -19,20 +19,30 @@ namespace
 {
 // VARKEL_BENCH_HOLD_WRITE=N:FILE, a test's seam: the run's Nth write makes
 // FILE and then waits for good, so that a test can kill the run in the
-// middle of its work, at a point it knows.
+// middle of its work, at a point it knows. VARKEL_BENCH_HOLD_STEP=N:FILE
+// does the same at the Nth call of the file layer of any kind (an open, a
+// write, a rename...), so that a test can kill a writer at every step; a
+// run that ends before it says "file steps: K" on standard error.
+std::shared_ptr<std::atomic<long>> g_steps;
+
 void InstallWriteHold()
 {
-    const char* setting = std::getenv("VARKEL_BENCH_HOLD_WRITE");
+    const char* writeSetting = std::getenv("VARKEL_BENCH_HOLD_WRITE");
+    const char* stepSetting = std::getenv("VARKEL_BENCH_HOLD_STEP");
+    const bool everyStep = !writeSetting && stepSetting;
+    const char* setting = everyStep ? stepSetting : writeSetting;
     const char* colon = setting ? std::strchr(setting, ':') : nullptr;
     if (!colon)
         return;
     const long held = std::strtol(setting, nullptr, 10);
     const std::string marker(colon + 1);
-    auto writes = std::make_shared<std::atomic<long>>(0);
+    auto calls = std::make_shared<std::atomic<long>>(0);
+    if (everyStep)
+        g_steps = calls;
     SetFileFaultHook(
-        [held, marker, writes](FileOp op, std::string_view)
+        [held, marker, calls, everyStep](FileOp op, std::string_view)
         {
-            if (op != FileOp::Write || ++*writes != held)
+            if ((!everyStep && op != FileOp::Write) || ++*calls != held)
                 return 0;
             if (FILE* f = std::fopen(marker.c_str(), "w"))
                 std::fclose(f);
@@ -74,6 +84,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], c.name) == 0)
         {
             const int status = c.run(args);
+            if (g_steps)
+                std::fprintf(stderr, "file steps: %ld\n", g_steps->load());
             for (const std::string& note : TakePrivateTempNotes())
                 std::fprintf(stderr, "varkel-bench: %s\n", note.c_str());
             RemovePrivateTempFolder();

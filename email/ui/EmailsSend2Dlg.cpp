@@ -10,6 +10,7 @@
 #include "platform/Utf8.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,9 +87,8 @@ WString ChooseFile(QWidget* parent, const char* objectName, QFileDialog::AcceptM
                    const WString& filter, const QString& defaultSuffix,
                    const WString& start = WString())
 {
-    QFileDialog dialog(parent);
+    CFileDialog dialog(parent);
     dialog.setObjectName(QString::fromLatin1(objectName));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);

@@ -203,9 +203,9 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
     const bool replace = request.result.empty() && !request.to.empty();
     const WString replaced = replace ? ResolveReplacedFile(request.to) : WString();
     const WString target = replace ? replaced : request.result;
-    // What stands in the result's place until it is whole: "TO.~tmp" beside
-    // a replaced file, a hidden temporary name beside a new result.
-    WString resultPath = replace ? replaced + u".~tmp" : request.result;
+    // What stands in the result's place until it is whole: a hidden
+    // temporary name beside it.
+    WString resultPath = replace ? replaced : request.result;
     if (target.empty())
     {
         error = u"No result file was given.";
@@ -229,16 +229,9 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
         error = u"The result file cannot be created:\n" + target + u"\n" + GetSystemErrorText(code);
         return false;
     }
-    // A temporary file a job that died left behind is in nobody's way; one a
-    // running job still writes is.
-    std::string tempName = replace ? name + ".~tmp" : std::string();
-    if (replace && !RemoveStaleTemporary(folder.Get(), tempName))
-    {
-        error = u"The result file already exists:\n" + resultPath;
-        return false;
-    }
-    if (!replace)
-        RemoveStaleTemporariesOf(folder.Get(), name);
+    // Temporary files a job that died left behind are in nobody's way.
+    std::string tempName;
+    RemoveStaleTemporariesOf(folder.Get(), name);
 
     JobFile to, from;
     if (!request.to.empty() && !OpenSource(request.to, to, error))
@@ -254,9 +247,7 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
         if (GetOpenFileStatus(to.fd.Get(), status))
             permissions = status.mode & 07777;
     }
-    FileHandle out(replace ? OpenFileForWrite(PathRef(folder.Get(), tempName), OpenMode::CreateNew,
-                                              0600)
-                           : CreateTempFileInFolder(folder.Get(), name, 0600, tempName));
+    FileHandle out(CreateTempFileInFolder(folder.Get(), name, 0600, tempName));
     if (!out.IsValid())
     {
         const int code = errno;
@@ -264,10 +255,7 @@ bool RunContentCopy(const ContentCopyRequest& request, WString& error, IStopEnum
             u"The result file cannot be created:\n" + resultPath + u"\n" + GetSystemErrorText(code);
         return false;
     }
-    if (replace)
-        LockTemporaryFile(out.Get());
-    else
-        resultPath = Utf8ToWide(native.substr(0, slash + 1) + tempName);
+    resultPath = Utf8ToWide(native.substr(0, slash + 1) + tempName);
     Splicer splicer(out.Get(), stop, progress);
     splicer.m_resultName = resultPath;
     const auto removeTemporary = [&]

@@ -2,9 +2,10 @@
 // file's bytes before the replace offset, then the copied range of the From
 // file, then the To file's bytes after the replaced range; it goes to a new
 // result file (written under a hidden temporary name beside it, which takes
-// the result's name once whole), or (no result named) to "TO.~tmp" beside
-// the To file, which then takes the To file's place. A temporary file that a
-// job which died left behind is removed by the next job on that file.
+// the result's name once whole), or (no result named) to a hidden
+// temporary beside the To file, which then takes the To file's place. A
+// temporary file that a job which died left behind is removed by the next
+// job on that file.
 //
 // Ranges move inside the kernel where the file systems allow it (reflinks
 // where possible), else through one 1 MiB buffer. Nothing that fails is

@@ -3,10 +3,6 @@
 #include "base/FtpUrl.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -259,41 +255,4 @@ std::optional<CrumbClick> CrumbBarModel::PathEdited(const WString& text)
     click.code = crumbs::CodePathTyped;
     click.path = line;
     return click;
-}
-
-std::vector<std::string> ListCompletionFolders(const std::string& parent, size_t max)
-{
-    std::vector<std::string> names;
-    if (parent.empty() || parent[0] != '/')
-        return names;
-    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir)
-    {
-        ::close(fd);
-        return names;
-    }
-    while (names.size() < max)
-    {
-        const dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN)
-        {
-            struct stat st = {};
-            folder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     S_ISDIR(st.st_mode);
-        }
-        if (folder)
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }

@@ -139,8 +139,3 @@ private:
 
 // The first line of a pasted or typed text.
 WString FirstLineOf(const WString& text);
-
-// The folders of `parent` a typed path is completed with: local folders
-// only (addresses give none), links not followed, at most `max`, sorted.
-// It reads the disk: call it off the UI thread.
-std::vector<std::string> ListCompletionFolders(const std::string& parent, size_t max = 1000);

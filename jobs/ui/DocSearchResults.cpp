@@ -19,6 +19,7 @@
 #include "platform/CommandIds.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -46,11 +47,10 @@ WString AskResultsFile(bool save)
     const WString filter =
         CAppStringTable::GetInstance().GetString(257, u"IDS_RERULTSFILESMASK");
     CWnd* main = AfxGetMainWnd();
-    QFileDialog dialog(main ? main->GetWidget() : nullptr, QString(),
+    CFileDialog dialog(main ? main->GetWidget() : nullptr, QString(),
                        QString::fromStdU16String(GetSearchProject().GetDisplayName()));
     dialog.setObjectName(QString::fromLatin1(save ? CDocSearchResults::GetSaveDialogName()
                                                   : CDocSearchResults::GetLoadDialogName()));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
     if (save)
     {

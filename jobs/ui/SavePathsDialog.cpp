@@ -2,6 +2,7 @@
 
 #include "app/core/AppStringTable.h"
 #include "app/ui/VarkelDocManager.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
 
@@ -9,9 +10,8 @@ WString AskSavePathsFile(QWidget* parent)
 {
     const WString filter =
         CAppStringTable::GetInstance().GetString(311, u"IDS_PATHSRERULTFILESMASK");
-    QFileDialog dialog(parent);
+    CFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("VarkelSavePathsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -379,7 +379,16 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
         return true;
     }
     t.nativeSource = Native(t.sourceFile);
-    t.sourceKnown = GetFileStatus(t.nativeSource, t.source);
+    // One look at the source serves every later need: its identity, rights
+    // and owner, and its times to the nanosecond.
+    CopiedItemStatus sourceStatus;
+    t.sourceKnown = GetEntryCopyStatus(AT_FDCWD, t.nativeSource, sourceStatus);
+    if (t.sourceKnown)
+    {
+        t.source = ToFileStatus(sourceStatus);
+        t.sourceAccess = sourceStatus.accessTime;
+        t.sourceWrite = sourceStatus.writeTime;
+    }
     if (!t.sourceKnown && IsSmbPath(t.sourceFile))
         LookAtSmbSource();
     t.ftp = IsUrlPath(t.file);
@@ -590,7 +599,13 @@ CopyDataI::Outcome CopyDataI::OpenTarget()
             }
             else
             {
-                t.fd.Reset(CreateTempFileInFolder(folder, t.name, 0600, t.tempName));
+                // Nothing under the final name until the copy is whole: made
+                // without a name where the file system allows it, so that a
+                // copy killed midway leaves nothing behind.
+                // Made with the source's rights where they are known: the
+                // copy then needs no change of them.
+                t.fd.Reset(CreateNewFileInFolder(
+                    folder, t.name, t.sourceKnown ? (t.source.mode & 0777) : 0600, t.tempName));
                 t.kind = Target::Kind::NewFile;
             }
             return t.fd.IsValid();
@@ -806,10 +821,16 @@ bool CopyDataI::FinishFile()
         DiscardTarget();
         return false;
     }
+    // An unnamed file is given its name while it is still open.
+    const bool unnamed = t.kind == Target::Kind::NewFile && t.tempName.empty();
+    if (unnamed && !PlaceNewTarget())
+        return false;
     const int fd = t.fd.Release();
     if (!CloseFileChecked(fd))
     {
         OnError(u"CloseHandle", m_strFilePathTo, errno, kBoxOk);
+        if (unnamed)
+            RemoveFile(PathRef(m_folderFd.Get(), t.name));
         DiscardTarget();
         return false;
     }
@@ -846,31 +867,8 @@ bool CopyDataI::FinishFile()
         DiscardTarget();
         return false;
     }
-    if (t.kind == Target::Kind::NewFile)
-    {
-        // Nothing under the final name until the copy is whole, and nothing
-        // there is ever replaced: one made meanwhile by someone else was not
-        // asked about and is kept.
-        bool appeared = false;
-        const Outcome placed =
-            Attempt(u"MoveFileEx", m_strFilePathTo, kBoxAbortRetryIgnore,
-                    [&]
-                    {
-                        if (RenameInFolder(m_folderFd.Get(), t.tempName, t.name, false))
-                            return true;
-                        appeared = errno == EEXIST;
-                        if (appeared)
-                            errno = 0;
-                        return false;
-                    });
-        if (appeared)
-            CountFailure(m_strFilePathTo + u" appeared while it was copied to and was kept", true);
-        if (appeared || placed != Outcome::Done)
-        {
-            DiscardTarget();
-            return false;
-        }
-    }
+    if (t.kind == Target::Kind::NewFile && !unnamed && !PlaceNewTarget())
+        return false;
     if (t.kind != Target::Kind::Stream)
         m_setWritten.insert(ItemKey(t.written));
     FileDone();
@@ -878,6 +876,33 @@ bool CopyDataI::FinishFile()
         m_setCopiedWithStreams.insert(t.sourceFile);
     if (!m_bKeepSource && !t.errorLeft)
         QueueSourceRemoval();
+    return true;
+}
+
+// Gives a whole new copy its final name. Nothing there is ever replaced:
+// one made meanwhile by someone else was not asked about and is kept.
+bool CopyDataI::PlaceNewTarget()
+{
+    Target& t = *m_cur;
+    bool appeared = false;
+    const Outcome placed =
+        Attempt(u"MoveFileEx", m_strFilePathTo, kBoxAbortRetryIgnore,
+                [&]
+                {
+                    if (PlaceNewFile(t.fd.Get(), m_folderFd.Get(), t.tempName, t.name))
+                        return true;
+                    appeared = errno == EEXIST;
+                    if (appeared)
+                        errno = 0;
+                    return false;
+                });
+    if (appeared)
+        CountFailure(m_strFilePathTo + u" appeared while it was copied to and was kept", true);
+    if (appeared || placed != Outcome::Done)
+    {
+        DiscardTarget();
+        return false;
+    }
     return true;
 }
 
@@ -927,8 +952,11 @@ bool CopyDataI::ApplySourceMetadata()
     // Set-id bits only stay with the owner they were given by.
     if (!ownerKept)
         permissions &= 01777;
-    const Outcome rights = Attempt(u"SetFileAttributes", m_strFilePathTo, kBoxAbortRetryIgnore,
-                                   [&] { return SetOpenItemPermissions(fd, permissions, acl); });
+    const bool rightsGiven = acl.empty() && (t.written.mode & 07777) == permissions;
+    const Outcome rights =
+        rightsGiven ? Outcome::Done
+                    : Attempt(u"SetFileAttributes", m_strFilePathTo, kBoxAbortRetryIgnore,
+                              [&] { return SetOpenItemPermissions(fd, permissions, acl); });
     if (rights == Outcome::Aborted)
         return false;
     t.errorLeft |= rights == Outcome::GaveUp;
@@ -940,9 +968,10 @@ bool CopyDataI::SetTimes()
     Target& t = *m_cur;
     const uint64_t access = FileTimeToU64(m_findData.ftLastAccessTime);
     const uint64_t write = FileTimeToU64(m_findData.ftLastWriteTime);
-    timespec exactAccess{}, exactWrite{};
-    const bool exact = t.sourceKnown && t.sourceStream.empty() &&
-                       GetExactTimes(t.nativeSource, access, write, exactAccess, exactWrite);
+    // The times read with the source's status, before the copy read it.
+    const timespec exactAccess = t.sourceAccess, exactWrite = t.sourceWrite;
+    const bool exact = t.sourceKnown && !t.smbSource && t.sourceStream.empty() &&
+                       SameInstants(exactAccess, exactWrite, access, write);
     const Outcome times =
         Attempt(u"SetFileTime", m_strFilePathTo, kBoxRetryCancel,
                 [&]
@@ -977,7 +1006,9 @@ void CopyDataI::DiscardTarget()
     case Target::Kind::TempFile:
     case Target::Kind::NewFile:
         t.fd.Reset();
-        RemoveFile(PathRef(folder, t.tempName));
+        // An unnamed new file goes with its descriptor.
+        if (!t.tempName.empty())
+            RemoveFile(PathRef(folder, t.tempName));
         break;
     default:
         break;

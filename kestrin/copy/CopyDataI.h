@@ -245,6 +245,7 @@ private:
     bool RefuseTarget();
     Outcome OpenTarget();
     bool FinishFile();
+    bool PlaceNewTarget();
     bool ApplySourceMetadata();
     bool SetTimes();
     void DiscardTarget();

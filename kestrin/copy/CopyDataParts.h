@@ -62,16 +62,23 @@ inline size_t ShareRootLength(const WString& address)
     return share == WString::npos ? address.size() : share;
 }
 
+// Whether the times to the nanosecond are the instants `accessTime` and
+// `writeTime` (Windows file times) name: the copy then keeps them as
+// exactly as cp -a does.
+inline bool SameInstants(const timespec& access, const timespec& write, uint64_t accessTime,
+                         uint64_t writeTime)
+{
+    return TimespecToFileTime(access) == accessTime && TimespecToFileTime(write) == writeTime;
+}
+
 // The times of a local item to the nanosecond, when they are the instants
-// `accessTime` and `writeTime` (Windows file times) name: the copy then
-// keeps them as exactly as cp -a does.
+// `accessTime` and `writeTime` name.
 inline bool GetExactTimes(const std::string& item, uint64_t accessTime, uint64_t writeTime,
                           timespec& access, timespec& write)
 {
     CopiedItemStatus status;
     if (!GetEntryCopyStatus(AT_FDCWD, item, status) ||
-        TimespecToFileTime(status.accessTime) != accessTime ||
-        TimespecToFileTime(status.writeTime) != writeTime)
+        !SameInstants(status.accessTime, status.writeTime, accessTime, writeTime))
         return false;
     access = status.accessTime;
     write = status.writeTime;
@@ -134,6 +141,9 @@ struct CopyDataI::Target
     // A file of a share: `source` holds its size, write time and identity.
     bool smbSource = false;
     FileStatus source;
+    // A local source's times to the nanosecond, read with `source`.
+    timespec sourceAccess{};
+    timespec sourceWrite{};
 };
 
 struct CopyDataI::FolderDone

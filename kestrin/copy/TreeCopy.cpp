@@ -61,21 +61,6 @@ std::string NameOf(const std::string& path)
     return path.substr(path.rfind('/') + 1);
 }
 
-FileStatus ToFileStatus(const CopiedItemStatus& st)
-{
-    FileStatus status;
-    status.mode = st.mode;
-    status.device = st.device;
-    status.inode = st.inode;
-    status.size = st.size;
-    status.uid = st.uid;
-    status.gid = st.gid;
-    status.accessTime = TimespecToFileTime(st.accessTime);
-    status.writeTime = TimespecToFileTime(st.writeTime);
-    status.changeTime = TimespecToFileTime(st.changeTime);
-    return status;
-}
-
 // Whether an item made by this process in that folder has the owner of `st`.
 bool SameOwnerAsNewItems(const CopiedItemStatus& st, bool setGroupFolder)
 {
@@ -600,18 +585,26 @@ void TreeCopy::CopyFile(Folders& at, const Entry& entry, std::vector<char>& buff
         for (const std::string& name : stale->second)
             RemoveStaleTemporary(folder, name);
 
+    // A replacement is a temporary beside the old file until the owner puts
+    // it in place; a new file is made without a name where the file system
+    // allows it, so that a copy killed midway leaves nothing of it.
     std::string tempName;
-    FileHandle out(CreateTempFileInFolder(folder, entry.target, 0600, tempName));
+    FileHandle out(exists ? CreateTempFileInFolder(folder, entry.target, 0600, tempName)
+                          : CreateNewFileInFolder(folder, entry.target, 0600, tempName));
     if (!out.IsValid())
     {
         LeaveOver(sourcePath, errno);
         return;
     }
     uint64_t reported = 0;
+    bool placed = false;
     const auto discard = [&](int error)
     {
         out.Reset();
-        RemoveFile(PathRef(folder, tempName));
+        if (placed)
+            RemoveFile(PathRef(folder, entry.target));
+        else if (!tempName.empty())
+            RemoveFile(PathRef(folder, tempName));
         if (reported > 0)
         {
             std::lock_guard lock(m_progressLock);
@@ -637,8 +630,23 @@ void TreeCopy::CopyFile(Folders& at, const Entry& entry, std::vector<char>& buff
     const uint32_t permissions = (st.mode & 07777) & (ownerKept ? 07777 : 01777);
     if (!WriteStreamsToOpenItem(out.Get(), extras, failed) ||
         !SetOpenItemPermissions(out.Get(), permissions, m_bCopyAcl ? extras.acl : std::string()) ||
-        !SetOpenItemExactTimes(out.Get(), st.accessTime, st.writeTime) ||
-        !CloseFileChecked(out.Release()))
+        !SetOpenItemExactTimes(out.Get(), st.accessTime, st.writeTime))
+    {
+        discard(errno);
+        return;
+    }
+    // An unnamed file takes its name while it is still open; one that
+    // appeared there meanwhile is the walk's to ask about.
+    if (!exists && tempName.empty())
+    {
+        if (!PlaceNewFile(out.Get(), folder, tempName, entry.target))
+        {
+            discard(errno == EEXIST ? 0 : errno);
+            return;
+        }
+        placed = true;
+    }
+    if (!CloseFileChecked(out.Release()))
     {
         discard(errno);
         return;
@@ -658,9 +666,8 @@ void TreeCopy::CopyFile(Folders& at, const Entry& entry, std::vector<char>& buff
         Hand(std::move(finished));
         return;
     }
-    if (!RenameInFolder(folder, tempName, entry.target, false))
+    if (!placed && !PlaceNewFile(-1, folder, tempName, entry.target))
     {
-        // One that appeared meanwhile is the walk's to ask about.
         discard(errno == EEXIST ? 0 : errno);
         return;
     }

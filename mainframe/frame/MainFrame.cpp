@@ -24,9 +24,11 @@
 #include "mainframe/ui/AcceleratorShortcuts.h"
 #include "mainframe/ui/KeyTranslation.h"
 #include "platform/Ids.h"
+#include "platform/PrivateTemp.h"
 #include "platform/Utf8.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/GuiThread.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/ProgressAdapters.h"
 #include "platform/ui/View.h"
 
@@ -37,10 +39,12 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -326,6 +330,24 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         central->updateGeometry();
     KillTimer(kTimerRestoreDocuments);
     m_nTimerRestoreDocuments = SetTimer(kTimerRestoreDocuments, 500);
+    // What a dialog's OK set is written at once (the e-mail settings, the
+    // masks, the viewers' settings...), once the dialog's owner has taken
+    // it: a run that ends without File > Exit loses none of it.
+    QPointer<CMainFrame> self(this);
+    CDialog::SetAcceptedHook(
+        [self]
+        {
+            if (!self || self->m_bSettingsSaveQueued)
+                return;
+            self->m_bSettingsSaveQueued = true;
+            QTimer::singleShot(0, self,
+                               [self]
+                               {
+                                   self->m_bSettingsSaveQueued = false;
+                                   if (self->m_hWnd)
+                                       self->SaveSettingsFile();
+                               });
+        });
     return 0;
 }
 
@@ -338,6 +360,7 @@ bool CMainFrame::DestroyWindow()
     if (m_bFullScreen)
         LeaveFullScreen();
     CustomizeInterfaceDlgHolder::DestroyDialog();
+    CDialog::SetAcceptedHook(nullptr);
     CProgramOptions& options = CProgramOptions::GetInstance();
     WINDOWPLACEMENT placement{};
     if (CWnd::GetWindowPlacement(&placement))
@@ -356,11 +379,17 @@ void CMainFrame::SaveSettingsFile()
 {
     // The settings, then the window layout after the file's end line.
     const WString& path = CProgramOptions::GetInstance().m_strSettingsFilePath;
+    WString failure;
     if (!CProgramOptions::GetInstance().SaveIniFile(path))
-        LogLine(u"The settings could not be written to " + path + u": " + GetSystemErrorText(errno),
-                LOG_ERROR);
+        failure = u"The settings could not be written to " + path + u": " + GetSystemErrorText(errno);
     else if (!GetProfileStore().FlushProfile(path))
-        LogLine(u"The window layout could not be written to " + path, LOG_ERROR);
+        failure = u"The window layout could not be written to " + path;
+    if (failure.empty())
+        return;
+    LogLine(failure, LOG_ERROR);
+    // A full disk or a read-only folder may keep the log from saying it: the
+    // next start says it too.
+    LeaveNoteForNextRun(WideToUtf8(failure));
 }
 
 void CMainFrame::OnDestroy()

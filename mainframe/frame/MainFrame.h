@@ -313,6 +313,8 @@ public:
     BYTE m_bProjectComboCreated = 0;
     BYTE m_bProjectTextPending = 0;
     BYTE m_bFullScreen = 0;
+    // A write of the settings file asked by a dialog's OK and not made yet.
+    bool m_bSettingsSaveQueued = false;
     BYTE m_bLayoutSwitching = 0;
     QRect m_rcFullScreenSaved;
     std::vector<int> m_vecFullScreenBars;

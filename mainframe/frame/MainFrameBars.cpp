@@ -11,10 +11,9 @@
 #include "mainframe/ui/ExtentionIconManager.h"
 #include "mainframe/ui/MenuBuilder.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/PathCompletion.h"
 
 #include <QAction>
-#include <QCompleter>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
@@ -208,13 +207,7 @@ bool CMainFrame::OnCreateControl(UINT nID, QToolBar* pBar)
         combo->m_nPathMode = 1;
         m_bProjectComboCreated = 1;
         // Folder names complete in place as they are typed.
-        auto* folders = new QFileSystemModel(combo);
-        folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-        folders->setRootPath(QDir::rootPath());
-        auto* completer = new QCompleter(folders, combo);
-        completer->setCompletionMode(QCompleter::InlineCompletion);
-        completer->setCaseSensitivity(Qt::CaseSensitive);
-        combo->setCompleter(completer);
+        InstallPathCompletion(combo->lineEdit(), PathCompletion::Folders);
         options.AddProjectToHistory(GetSearchProject().GetSourcesString(), 0);
         ShowLastScope();
         return true;

@@ -16,6 +16,7 @@
 #include "mainframe/config/KestrinConfig.h"
 #include "platform/CommandIds.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -41,9 +42,8 @@ QString StartFolder(const WString& displayName)
 WString CMainFrame::ChooseSettingsFile(bool bSave, UINT nMaskId, const WChar* pszMaskKey,
                                        const char* pszObjectName)
 {
-    QFileDialog dialog(this);
+    CFileDialog dialog(this);
     dialog.setObjectName(QString::fromLatin1(pszObjectName));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The dialog asks nothing before a file is replaced: the project writer
@@ -144,10 +144,9 @@ void CMainFrame::OnClassificatorMount()
 
 void CMainFrame::OnAddSearchFolder()
 {
-    QFileDialog dialog(this, QString::fromStdU16String(CAppStringTable::GetInstance().GetString(
+    CFileDialog dialog(this, QString::fromStdU16String(CAppStringTable::GetInstance().GetString(
                                  283, u"IDS_SELECT_DIRECTORY")));
     dialog.setObjectName(QStringLiteral("AddSearchFolderDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     const QString folder = StartFolder(GetSearchProject().GetDisplayName());

@@ -22,6 +22,7 @@
 #include "platform/ui/UiHelpers.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,8 +80,7 @@ WString ChooseOpenFile(const WString& filter)
     if (g_openFileChooser)
         return g_openFileChooser(filter);
     CWnd* main = AfxGetMainWnd();
-    QFileDialog dialog(main ? main->GetWidget() : nullptr);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    CFileDialog dialog(main ? main->GetWidget() : nullptr);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));

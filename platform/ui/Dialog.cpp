@@ -24,11 +24,27 @@ void CDialog::EndDialog(int nResult)
     done(nResult);
 }
 
+namespace
+{
+std::function<void()>& AcceptedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void CDialog::SetAcceptedHook(std::function<void()> hook)
+{
+    AcceptedHook() = std::move(hook);
+}
+
 void CDialog::done(int nResult)
 {
     if (isVisible())
         SavePlacement();
     QDialog::done(nResult);
+    if (nResult == IDOK && AcceptedHook())
+        AcceptedHook()();
 }
 
 void CDialog::showEvent(QShowEvent* pEvent)

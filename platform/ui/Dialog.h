@@ -13,6 +13,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class CDialog : public QDialog, public CWnd
 {
     DECLARE_DYNAMIC(CDialog)
@@ -23,6 +25,11 @@ public:
     virtual int DoModal();
     void EndDialog(int nResult);
     void SetPlacementKey(const WString& key) { m_strPlacementKey = key; }
+
+    // Called whenever a dialog ends with IDOK: what a dialog's OK changed
+    // is kept at once (the main window writes the settings), not only at
+    // the end of the run. Empty: nothing is called.
+    static void SetAcceptedHook(std::function<void()> hook);
 
     // QDialog's own calls end up in OnOK and OnCancel.
     void accept() override { OnOK(); }

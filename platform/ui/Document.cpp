@@ -1,6 +1,7 @@
 #include "platform/ui/Document.h"
 
 #include "base/FtpUrl.h"
+#include "base/LogManager.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/View.h"
@@ -154,6 +155,14 @@ bool CDocument::SaveModified()
         name = name.substr(slash + 1);
     if (name.empty())
         name = m_strTitle.empty() ? WString(u"Untitled") : m_strTitle;
+    CWinApp* app = AfxGetApp();
+    if (app && app->IsEndingSession())
+    {
+        LogLine(u"The session ended: the changes to " +
+                    (m_strPathName.empty() ? name : m_strPathName) + u" were not saved",
+                LOG_ERROR);
+        return true;
+    }
     switch (AfxMessageBox(u"Save changes to " + name + u"?", MB_YESNOCANCEL | MB_ICONEXCLAMATION))
     {
     case IDCANCEL:

@@ -53,6 +53,12 @@ public:
     void OnFileOpen();
     void OnAppExit();
 
+    // The session is ending (a logout, a shutdown): the run ends as File >
+    // Exit ends it, but no question is asked, as nobody may be there to
+    // answer it (a modified document is named in the log, not saved).
+    void SetEndingSession() { m_bEndingSession = true; }
+    bool IsEndingSession() const { return m_bEndingSession; }
+
     // The box behind AfxMessageBox: the error prompt with the application's
     // name as caption, owned by the main window. Answers the button.
     virtual int DoMessageBox(const WString& prompt, UINT nType, UINT nIDPrompt);
@@ -70,6 +76,9 @@ public:
     bool WriteProfileBinary(const WChar* lpszSection, const WChar* lpszEntry, const BYTE* pData,
                             UINT nBytes);
     bool FlushProfile();
+
+private:
+    bool m_bEndingSession = false;
 };
 
 CWinApp* AfxGetApp();

@@ -4,6 +4,7 @@
 #include "base/FileQueries.h"
 #include "base/Strings.h"
 #include "platform/FileAccess.h"
+#include "platform/FileCopy.h"
 #include "platform/FileStatus.h"
 #include "platform/Utf8.h"
 #include "platform/WinFileConstants.h"
@@ -52,21 +53,6 @@ bool PlaceIsFree(int folder, const std::string& name)
     return status.IsRegular();
 }
 
-// A new hidden file beside `name`, made exclusively; its name goes to `made`.
-FileHandle CreateTempBeside(int folder, const std::string& name, std::string& made)
-{
-    static std::atomic<uint64_t> counter{0};
-    const std::string base = name.size() + 32 < NAME_MAX ? "." + name : std::string(".item");
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const uint64_t n = counter.fetch_add(1) + uint64_t(::getpid()) * 1000003u;
-        made = base + ".part-" + WideToUtf8(UInt64ToHexStr(n));
-        FileHandle fd(OpenFileForWrite(PathRef(folder, made), OpenMode::CreateNew, 0666));
-        if (fd.IsValid() || errno != EEXIST)
-            return fd;
-    }
-    return FileHandle();
-}
 } // namespace
 
 bool SplitItemPathForDisk(const WString& itemPath, std::vector<std::string>& components)
@@ -234,7 +220,7 @@ z7::HRESULT CArchiveExtractCallback::GetStream(uint32_t index, z7::ISequentialOu
     const std::string& name = components.back();
     if (!PlaceIsFree(m_itemFolder.Get(), name))
         return Refuse();
-    FileHandle fd = CreateTempBeside(m_itemFolder.Get(), name, m_tempName);
+    FileHandle fd(CreateTempFileInFolder(m_itemFolder.Get(), name, 0666, m_tempName));
     if (!fd.IsValid())
     {
         m_tempName.clear();
@@ -274,7 +260,7 @@ z7::HRESULT CArchiveExtractCallback::SetOperationResult(int32_t opRes)
         // The place is looked at again: something may have been put there
         // while the item was being written.
         ok = ok && PlaceIsFree(folder, m_finalName) &&
-             ::renameat(folder, m_tempName.c_str(), folder, m_finalName.c_str()) == 0;
+             RenameInFolder(folder, m_tempName, m_finalName, true);
         if (ok)
         {
             m_tempName.clear();

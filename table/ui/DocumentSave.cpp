@@ -5,6 +5,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -15,9 +16,8 @@ WString AskSavePath()
 {
     const WString filter = CAppStringTable::GetInstance().GetString(173, u"IDS_TEXTFILESMASK");
     CWnd* main = AfxGetMainWnd();
-    QFileDialog dialog(main ? main->GetWidget() : nullptr);
+    CFileDialog dialog(main ? main->GetWidget() : nullptr);
     dialog.setObjectName(QStringLiteral("VarkelSaveAsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(ToQtNameFilters(filter).split(QStringLiteral(";;")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -3,6 +3,7 @@
 #include "app/core/AppStringTable.h"
 #include "app/core/SearchProject.h"
 #include "app/ui/VarkelDocManager.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -22,12 +23,11 @@ WString AskTableFile(QWidget* parent, const WString& folder)
 {
     CAppStringTable& strings = CAppStringTable::GetInstance();
     const WString start = folder.empty() ? GetSearchProject().GetDisplayName() : folder;
-    QFileDialog dialog(
+    CFileDialog dialog(
         parent,
         QString::fromStdU16String(strings.GetStringDef(u"IDS_TABLE_OPEN_TITLE", u"Open Table")),
         QString::fromStdU16String(start));
     dialog.setObjectName(QStringLiteral("TableOpenDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(TableOpenFilters().split(QStringLiteral(";;")));

@@ -33,6 +33,7 @@
 #include "table/view/DocVarkelTable.h"
 #include "viewers/ui/DisplayMessagePanes.h"
 #include "viewers/ui/ViewVarkelViewer.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -1250,10 +1251,9 @@ void CViewTableViewer::OnFileSaveAs()
     if (!m_pTableList || !GetTableDisplay())
         return;
     const WString filter = Strings().GetString(804, u"IDS_TABLEVIEW_FILESMASK");
-    QFileDialog dialog(this, QString(),
+    CFileDialog dialog(this, QString(),
                        QString::fromStdU16String(GetSearchProject().GetDisplayName()));
     dialog.setObjectName(QStringLiteral("TableSaveAsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters = ToQtNameFilters(filter).split(QStringLiteral(";;"));
     // Tab-separated values come after the filters of the string table,

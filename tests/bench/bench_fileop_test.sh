@@ -29,10 +29,11 @@ mkdir -p src out
 head -c $((64 << 20)) /dev/urandom > src/big.bin
 printf 'alpha\n' > src/a.txt
 
-# A copy to a new name, killed midway: no big.bin, only its temporary.
+# A copy to a new name, killed midway: nothing at all, the new file has no
+# name until it is whole.
 held_run 3 "$BENCH" fileop copy out src/big.bin
 [[ ! -e out/big.bin ]] || fail "a partial copy carries the final name"
-[[ $(temporaries out) == 1 ]] || fail "no temporary while copying: $(ls -A out)"
+[[ -z $(ls -A out) ]] || fail "a new file has a name while it is copied: $(ls -A out)"
 kill_held
 [[ $(status "$BENCH" fileop copy --answer skip out src/big.bin) == 0 ]] || fail "rerun: $(cat err.txt)"
 cmp -s out/big.bin src/big.bin || fail "the rerun's copy differs"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What killed runs leave is removed by the next run, and only that. A
 # Replace All (`replacefiles`) killed (kill -9) in the middle leaves its
-# ".NAME.replace-XXXXXX" temporaries; index builds killed in the middle
+# ".NAME.xxxxxx.tmp" temporaries; index builds killed in the middle
 # leave their folders in the runtime folder. The next run removes them
 # before it starts (their lock files and records prove them the program's)
 # and never rewrites them as the user's files; the user's own files named
@@ -30,7 +30,7 @@ mkdir rf
 for i in $(seq 1 40); do printf 'the quick fox %d\nand the dog\n' "$i" > "rf/f$i.txt"; done
 lookalikes=(.f1.txt.replace-Ab12Cd .f1.txt.abcdef.tmp f1.txt.~tmp f1.txt.0.~tmp)
 for name in "${lookalikes[@]}"; do printf 'the user keeps this\n' > "rf/$name"; done
-ours() { find rf -name '.*.replace-*' ! -name .f1.txt.replace-Ab12Cd | wc -l; }
+ours() { find rf -name '.*.??????.tmp' ! -name .f1.txt.abcdef.tmp | wc -l; }
 
 # A Replace All killed midway: its temporary stays beside the file. One
 # thread rewrites, so the run is killed where the test holds it and not

@@ -20,13 +20,24 @@ def use_mail_server(v, server):
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
 
 
-def new_email(v):
-    """Tools > Emails > New Email."""
+def emails_menu(v, item):
+    """Tools > Emails > ITEM."""
     bar = v.find(kind="widget", cls="QMenuBar")
     v.click(v.find(kind="action", text="Tools", within=bar))
     tools = v.find(kind="window", cls="QMenu")
     v.click(v.find(kind="action", text="Emails", within=tools))
-    v.click(v.find(kind="action", text="New Email"))
+    v.click(v.find(kind="action", text=item))
+
+
+def new_email(v):
+    """Tools > Emails > New Email."""
+    emails_menu(v, "New Email")
+
+
+def open_configuration(v):
+    """Tools > Emails > Configure: answers its window."""
+    emails_menu(v, "Configure")
+    return v.find(kind="window", name="CEmailsConfiguration")
 
 
 def control(v, number, **more):

@@ -1,5 +1,5 @@
 """Cancel in the progress window of a copy that is still writing stops it:
-the partly written file (never under the final name) is removed, the
+the partly written file (which has no name before it is whole) goes, the
 source stays, and the keyboard is back in the main window's panel. The copy
 animation plays meanwhile."""
 
@@ -76,20 +76,8 @@ def main(v):
 
     target = os.path.join(right, "big.bin")
 
-    # The copy is written under a temporary name beside its target.
-    def temporaries():
-        return [n for n in os.listdir(right) if n.startswith(".big.bin.") and n.endswith(".tmp")]
-
-    def written():
-        sizes = []
-        for name in temporaries():
-            try:
-                sizes.append(os.path.getsize(os.path.join(right, name)))
-            except FileNotFoundError:
-                pass
-        return any(sizes)
-
-    v.wait(written, 20, "the copy to have started writing")
+    # The copy is written without a name in its target's folder.
+    v.wait(lambda: any(v.unnamed_files(right)), 20, "the copy to have started writing")
     assert not os.path.exists(target), "a partial copy carries the final name"
     progress = v.find(name="COperationProgressCopyDlg", timeout=20)
     v.find(kind="widget", name="instruction", within=progress, contains="Copying 1 item (64 MB)")
@@ -115,7 +103,7 @@ def main(v):
     open(release, "w").close()
 
     v.absent(name="COperationProgressCopyDlg", timeout=20)
-    v.wait(lambda: not temporaries(), 20, "the partial copy to be removed")
+    v.wait(lambda: not v.unnamed_files(right), 20, "the partial copy to be dropped")
     assert not os.path.exists(target)
     assert os.listdir(right) == ["already.txt"], os.listdir(right)
     assert os.path.getsize(source) == 64 << 20

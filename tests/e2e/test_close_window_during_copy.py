@@ -69,11 +69,8 @@ def main(v):
     v.absent(kind="window", name="CFileCopyDlg")
     target = os.path.join(right, "big.bin")
 
-    # The copy writes under a temporary name beside its target.
-    def temporaries():
-        return [n for n in os.listdir(right) if n.startswith(".big.bin.") and n.endswith(".tmp")]
-
-    v.wait(temporaries, 20, "the copy to start writing")
+    # The copy writes a file without a name in its target's folder.
+    v.wait(lambda: v.unnamed_files(right), 20, "the copy to start writing")
     v.find(kind="widget", cls="QProgressBar")
 
     # The copying window's tab closes while the copy is held.
@@ -89,7 +86,8 @@ def main(v):
     os.remove(hold)
     v.wait_log("0 files copied", 30)
     assert not os.path.exists(target), "a half-written copy stayed"
-    v.wait(lambda: not temporaries(), 30, "the copy's temporary file to go")
+    v.wait(lambda: not v.unnamed_files(right), 30, "the copy's unfinished file to go")
+    assert os.listdir(right) == [], os.listdir(right)
     with open(os.path.join(left, "big.bin"), "rb") as f:
         assert f.read() == bytes(range(256)) * (SIZE // 256), "the source changed"
     before = len(tabs(v))

@@ -44,5 +44,5 @@ def main(v):
     v.absent(kind="window", name="CFileContentCopyDlg")
 
     v.wait(lambda: open(target, "rb").read() == b"0123cde56789", 20, "the spliced To file")
-    assert not os.path.exists(target + ".~tmp"), "the temporary file stayed"
+    assert not [n for n in os.listdir(folder) if n.endswith(".tmp")], "the temporary file stayed"
     assert open(os.path.join(folder, "from.bin"), "rb").read() == b"abcdefghij"

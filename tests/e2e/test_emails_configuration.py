@@ -6,19 +6,10 @@ import os
 import re
 import stat
 
+from emails import open_configuration as open_dialog
 from varkel_e2e import scenario
 
 PASSWORD = "s3cret-e2e"
-
-
-def open_dialog(v):
-    """Tools > Emails > Configure."""
-    bar = v.find(kind="widget", cls="QMenuBar")
-    v.click(v.find(kind="action", text="Tools", within=bar))
-    tools = v.find(kind="window", cls="QMenu")
-    v.click(v.find(kind="action", text="Emails", within=tools))
-    v.click(v.find(kind="action", text="Configure"))
-    return v.find(kind="window", name="CEmailsConfiguration")
 
 
 def control(v, dialog, number):

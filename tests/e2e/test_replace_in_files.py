@@ -26,11 +26,11 @@ HOLD_RENAME = r"""
 #include <time.h>
 #include <unistd.h>
 
-int rename(const char* from, const char* to)
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
-    static int (*next)(const char*, const char*);
+    static int (*next)(int, const char*, int, const char*);
     if (!next)
-        next = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+        next = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
     const char* name = getenv("REPLACE_HOLD_NAME");
     const char* release = getenv("REPLACE_HOLD_RELEASE");
     const char* base = strrchr(to, '/');
@@ -40,7 +40,7 @@ int rename(const char* from, const char* to)
     if (name && release && gettid() != getpid() && (strcmp(name, "*") == 0 || strcmp(base, name) == 0))
         while (stat(release, &st) != 0)
             nanosleep(&pause, 0);
-    return next(from, to);
+    return next(fromFolder, from, toFolder, to);
 }
 """
 

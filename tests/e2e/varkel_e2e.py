@@ -458,6 +458,20 @@ class Varkel:
     def settings(self):
         return self.text_file("Varkel.ini")
 
+    def unnamed_files(self, folder):
+        """The sizes of the files the program writes in FOLDER that have no
+        name yet (a new file takes its name only once whole)."""
+        sizes = []
+        fds = "/proc/%d/fd" % self.proc.pid
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+                if target.startswith(folder.rstrip("/") + "/#") and target.endswith(" (deleted)"):
+                    sizes.append(os.stat(os.path.join(fds, fd)).st_size)
+            except OSError:
+                pass
+        return sizes
+
     def wait_log(self, text, timeout=DEFAULT_TIMEOUT):
         return self.wait(lambda: text in self.log(), timeout, "the log to say %r" % text)
 

@@ -155,6 +155,55 @@ TEST(FolderListing, RefusesFilesAndLinksWhenAsked)
     EXPECT_FALSE(ListFolder(t.Path("l"), entries, false));
 }
 
+// What a completion offers: the names of one folder that begin with what is
+// typed, folders alone when asked (a link to a folder is none: never
+// followed), sorted and bounded; special files are listed by name and never
+// opened (a FIFO without a writer would hold the listing for good).
+TEST(FolderListing, NamesStartingWithWhatIsTyped)
+{
+    TempTree tree;
+    tree.Folder("b-folder");
+    tree.Folder("a-folder");
+    tree.File("a-file.txt");
+    tree.Link("a-link", tree.Path("a-folder"));
+    ASSERT_EQ(::mkfifo(tree.Path("a-fifo").c_str(), 0600), 0);
+    using Names = std::vector<std::string>;
+    const struct
+    {
+        std::string folder;
+        std::string prefix;
+        bool foldersOnly;
+        size_t max;
+        Names names;
+        bool complete;
+    } cases[] = {
+        {tree.Root(), "", true, 10, {"a-folder", "b-folder"}, true},
+        {tree.Root(), "a-", false, 10, {"a-fifo", "a-file.txt", "a-folder", "a-link"}, true},
+        {tree.Root(), "a-f", true, 10, {"a-folder"}, true},
+        {tree.Root(), "b", false, 10, {"b-folder"}, true},
+        {tree.Root(), "a-", false, 2, {"a-fifo", "a-file.txt"}, false},
+        {tree.Root(), "z", false, 10, {}, true},
+        {tree.Path("a-file.txt"), "", false, 10, {}, true},
+        {tree.Path("missing"), "", false, 10, {}, true},
+        {"relative/folder", "", false, 10, {}, true},
+        {"ftp://host/", "", false, 10, {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder + " " + c.prefix);
+        NameListing listing = ListNamesStartingWith(c.folder, c.prefix, c.foldersOnly, c.max);
+        if (!c.complete)
+        {
+            // Which ones a bounded listing keeps is the folder's order.
+            EXPECT_EQ(listing.names.size(), c.max);
+            EXPECT_FALSE(listing.complete);
+            continue;
+        }
+        EXPECT_EQ(listing.names, c.names);
+        EXPECT_TRUE(listing.complete);
+    }
+}
+
 TEST(PathRef, LongPathsAreWalked)
 {
     TempTree t;

@@ -4,6 +4,7 @@
 #include "platform/PrivateTemp.h"
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
+#include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/FolderListing.h"
 #include "tests/support/OtherUser.h"
@@ -13,14 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -448,4 +452,187 @@ TEST(PrivateTemp, OnlyWhatKilledRunsProvablyMadeIsRemovedAtTheStart)
             EXPECT_TRUE(tree.Exists(rel)) << where << ": " << rel;
         RemovePrivateTempFolder();
     }
+}
+
+namespace
+{
+// Runs `work` in a child process and waits for it; false (and the child
+// killed) when it has not ended within the bound, which only guards
+// against a hang.
+bool EndsInChild(const std::function<int()>& work, int& status)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit(work());
+    for (int waited = 0; waited < 120 * 20; ++waited)
+    {
+        int raw = 0;
+        if (::waitpid(child, &raw, WNOHANG) == child)
+        {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        }
+        ::usleep(50 * 1000);
+    }
+    Kill(child);
+    return false;
+}
+
+std::vector<std::string> AllNames(const std::string& folder)
+{
+    return NamesIn(folder, "");
+}
+} // namespace
+
+// A full disk makes every append to the record fail while threads make
+// temporaries and another closes and reopens the run's folder: nobody waits
+// for good, the work goes on, and the failure is said once.
+TEST(PrivateTemp, ConcurrentWritersAndTheClosingOfTheRunNeverWaitForGoodWhenAppendsFail)
+{
+    TempTree tree;
+    tree.Folder("runtime", 0700);
+    tree.Folder("work");
+    const ScopedEnv xdg("XDG_RUNTIME_DIR", tree.Path("runtime").c_str());
+    const ScopedEnv tmpdir("TMPDIR", tree.Path("runtime").c_str());
+    RemovePrivateTempFolder();
+    int status = -1;
+    const bool ended = EndsInChild(
+        [&]
+        {
+            FileHandle at(OpenFolder(tree.Path("work")));
+            std::string first;
+            // The record is open and holds one line: every later append
+            // would grow it past the limit.
+            if (!FileHandle(CreateTempFileInFolder(at.Get(), "a.txt", 0600, first)).IsValid())
+                return 10;
+            struct stat record{};
+            if (::stat((GetPrivateTempFolder() + "temporaries").c_str(), &record) != 0)
+                return 11;
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(record.st_size), rlim_t(record.st_size)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 12;
+            std::atomic<int> made{0};
+            std::atomic<bool> writing{true};
+            std::vector<std::thread> writers;
+            for (int t = 0; t < 4; ++t)
+                writers.emplace_back(
+                    [&]
+                    {
+                        for (int i = 0; i < 300; ++i)
+                        {
+                            std::string temp;
+                            FileHandle fd(CreateTempFileInFolder(at.Get(), "b.txt", 0600, temp));
+                            if (fd.IsValid())
+                            {
+                                ++made;
+                                ::unlinkat(at.Get(), temp.c_str(), 0);
+                            }
+                        }
+                    });
+            std::thread closer(
+                [&]
+                {
+                    while (writing)
+                    {
+                        RemovePrivateTempFolder();
+                        GetPrivateTempFolder();
+                    }
+                });
+            for (std::thread& w : writers)
+                w.join();
+            writing = false;
+            closer.join();
+            size_t said = 0;
+            for (const std::string& note : TakePrivateTempNotes())
+                said += note.find("cannot be recorded") != std::string::npos ? 1 : 0;
+            RemovePrivateTempFolder();
+            return made == 4 * 300 && said == 1 ? 0 : 20;
+        },
+        status);
+    ASSERT_TRUE(ended) << "a writer or the closing of the run waited for good";
+    EXPECT_EQ(status, 0) << "10-12: set-up, 20: not every temporary made, or not said once";
+}
+
+// A writer killed at each step of making its temporary and putting it in
+// place: whatever moment it died at, the next start leaves the target
+// whole (old or new) and no temporary beside it. Where the file system
+// makes no unnamed files the name is recorded first; once the file is in
+// place that entry is taken back, so a file the user later gives the same
+// name is never taken for the temporary.
+TEST(PrivateTemp, AWriterKilledAtAnyStepLeavesNoTemporary)
+{
+    for (const bool unnamed : {true, false})
+        for (int step = 1;; ++step)
+        {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named first") + ", step " +
+                         std::to_string(step));
+            TempTree tree;
+            tree.Folder("runtime", 0700);
+            tree.Folder("work");
+            tree.File("work/target.txt", "old");
+            const ScopedEnv xdg("XDG_RUNTIME_DIR", tree.Path("runtime").c_str());
+            RemovePrivateTempFolder();
+            int ready[2];
+            ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                // Each call of the file layer is a step; the writer is held
+                // at the one the test kills it at.
+                FileHandle at(OpenFolder(tree.Path("work")));
+                int calls = 0;
+                bool refused = unnamed;
+                SetFileFaultHook(
+                    [&](FileOp op, std::string_view name)
+                    {
+                        if (!refused && op == FileOp::Open && name.ends_with(".tmp"))
+                        {
+                            refused = true;
+                            return EOPNOTSUPP;
+                        }
+                        if (++calls == step)
+                        {
+                            (void)!::write(ready[1], "h", 1);
+                            for (;;)
+                                ::pause();
+                        }
+                        return 0;
+                    });
+                std::string temp;
+                FileHandle fd(CreateTempFileInFolder(at.Get(), "target.txt", 0600, temp));
+                const bool ok = fd.IsValid() && ::write(fd.Get(), "new", 3) == 3 &&
+                                RenameInFolder(at.Get(), temp, "target.txt", true);
+                // The user's file that takes the temporary's old name.
+                tree.File("work/" + temp, "the user's");
+                (void)!::write(ready[1], ok ? "d" : "f", 1);
+                for (;;)
+                    ::pause();
+            }
+            ::close(ready[1]);
+            char said = 0;
+            ASSERT_EQ(::read(ready[0], &said, 1), 1);
+            ::close(ready[0]);
+            Kill(child);
+            ASSERT_NE(said, 'f');
+            const std::vector<std::string> before = AllNames(tree.Path("work"));
+            RemoveStalePrivateTempFolders();
+            std::vector<std::string> left = AllNames(tree.Path("work"));
+            const std::string target = ReadWholeFile(tree.Path("work/target.txt"));
+            EXPECT_TRUE(target == "old" || target == "new") << target;
+            if (said == 'h')
+                EXPECT_EQ(left, std::vector<std::string>{"target.txt"})
+                    << "before the next start: " << ::testing::PrintToString(before);
+            else
+            {
+                // The writer ended its work: the user's file stays.
+                EXPECT_EQ(target, "new");
+                ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+                break;
+            }
+            RemovePrivateTempFolder();
+        }
 }

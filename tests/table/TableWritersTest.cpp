@@ -449,17 +449,17 @@ TEST(TableWriters, SavesReplaceTheOldFileInOneStep)
     // A temporary name that another save still writes is passed over and
     // left alone.
     tree.File("t.txt", "old", 0640);
-    tree.File("t.txt.0.~tmp", "someone's");
+    tree.File(".t.txt.held00.tmp", "someone's");
     {
-        const HeldTemporary held(tree.Path("t.txt.0.~tmp"));
+        const HeldTemporary held(tree.Path(".t.txt.held00.tmp"));
         ASSERT_TRUE(
             WriteTableText(model, AllColumns(model), W(tree.Path("t.txt")), 1252, u";", error));
     }
     EXPECT_EQ(ReadBytes(tree.Path("t.txt")), "table;2;1;1252;A;B;\r\na;b;\r\n");
     EXPECT_EQ(tree.Mode("t.txt") & 07777, 0640u);
-    EXPECT_EQ(ReadBytes(tree.Path("t.txt.0.~tmp")), "someone's");
+    EXPECT_EQ(ReadBytes(tree.Path(".t.txt.held00.tmp")), "someone's");
     EXPECT_EQ(Names(tree.Root()),
-              (std::vector<std::string>{"in.txt", "t.txt", "t.txt.0.~tmp"}));
+              (std::vector<std::string>{".t.txt.held00.tmp", "in.txt", "t.txt"}));
     // Once its writer is gone (a save that died) it is taken over: saves do
     // not pile up leftovers.
     ASSERT_TRUE(WriteTableText(model, AllColumns(model), W(tree.Path("t.txt")), 1252, u";", error));

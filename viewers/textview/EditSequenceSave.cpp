@@ -7,7 +7,6 @@
 #include "platform/FileAccess.h"
 #include "platform/FileCopy.h"
 #include "platform/FileStatus.h"
-#include "platform/StaleTemporaries.h"
 #include "platform/Utf8.h"
 #include "viewers/textview/EditSequence.h"
 #include "viewers/textview/RetryFileCalls.h"
@@ -147,27 +146,23 @@ bool EditSequence::Save(const WString& path)
 
     // The old file is never written over: the document goes to a new file
     // beside it, which replaces it only once it is whole on the disk.
-    // One a save that died left behind is taken over; one another save
-    // still writes (it holds it locked) is not.
-    WString temporary = file + u".~tmp";
-    while (PathFileExistsLong(temporary) && !RemoveStaleTemporaryAt(NativePath(temporary)))
-        temporary += u".~tmp";
-    HANDLE out = RetryCreateFile(temporary, nullptr, GENERIC_WRITE, 0, CREATE_NEW, 0);
+    WString temporary;
+    HANDLE out = RetryCreateTempFile(file, nullptr, temporary);
     if (out == INVALID_HANDLE_VALUE)
         return false;
-    LockTemporaryFile(out);
     FileStatus old;
     const bool exists = GetFileStatus(NativePath(file), old, true);
     if (exists && !SetOpenItemPermissions(out, (old.mode & 0777) | S_IWUSR, std::string()))
         LogLine(u"Save: the permissions of " + file + u" could not be given to its new copy",
                 LOG_ERROR);
 
-    bool saved =
-        WriteSpans([&](const uint8_t* data, uint64_t count)
-                   { return RetryWriteFile(temporary, out, nullptr, data, size_t(count)); },
-                   out);
-    saved = saved && RetryFlushFileBuffers(temporary, out, nullptr);
-    saved = RetryCloseHandle(temporary, &out, nullptr) == RETRY_DONE && saved;
+    // A failure is said with the file the user saves, not the hidden name
+    // it is written under first.
+    bool saved = WriteSpans([&](const uint8_t* data, uint64_t count)
+                            { return RetryWriteFile(file, out, nullptr, data, size_t(count)); },
+                            out);
+    saved = saved && RetryFlushFileBuffers(file, out, nullptr);
+    saved = RetryCloseHandle(file, &out, nullptr) == RETRY_DONE && saved;
     if (saved && exists)
         saved = RetrySetFileAttributes(file, nullptr) == RETRY_DONE;
     if (saved)

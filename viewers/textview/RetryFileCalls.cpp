@@ -6,6 +6,8 @@
 #include "platform/FileCopy.h"
 #include "platform/FileHandle.h"
 #include "platform/HandleCalls.h"
+#include "platform/StaleTemporaries.h"
+#include "platform/Utf8.h"
 
 #include <cerrno>
 
@@ -82,6 +84,28 @@ HANDLE RetryCreateFile(const WString& path, HWND owner, DWORD access, DWORD shar
                        errno = EINVAL;
                }
                return false;
+           });
+    return file;
+}
+
+HANDLE RetryCreateTempFile(const WString& path, HWND owner, WString& temporary)
+{
+    std::string folder, name;
+    SplitNative(NativePath(path), folder, name);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Repeat(u"CreateFile", path, owner,
+           [&]
+           {
+               FileHandle dir(OpenFolder(folder));
+               std::string tempName;
+               // What a save that died left beside the file goes first.
+               if (dir.IsValid())
+                   RemoveStaleTemporariesOf(dir.Get(), name);
+               if (!dir.IsValid() ||
+                   (file = CreateTempFileInFolder(dir.Get(), name, 0600, tempName)) < 0)
+                   return false;
+               temporary = Utf8ToWide((folder == "/" ? folder : folder + "/") + tempName);
+               return true;
            });
     return file;
 }

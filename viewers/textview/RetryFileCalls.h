@@ -27,6 +27,11 @@ constexpr int RETRY_CANCELLED = 2;
 HANDLE RetryCreateFile(const WString& path, HWND owner, DWORD access, DWORD shareMode,
                        DWORD creationDisposition, DWORD flagsAndAttributes);
 
+// "CreateFile" of the new file that is to replace `path`: a temporary of
+// the program's beside it (CreateTempFileInFolder), whose path goes to
+// `temporary`. Answers the descriptor or INVALID_HANDLE_VALUE.
+HANDLE RetryCreateTempFile(const WString& path, HWND owner, WString& temporary);
+
 // "WriteFile": all bytes at the file's position.
 bool RetryWriteFile(const WString& path, HANDLE file, HWND owner, const void* bytes, size_t count);
 

@@ -34,6 +34,7 @@
 #include "viewers/ui/ViewFilePic.h"
 #include "viewers/ui/ColorPickerButton.h"
 #include "viewers/ui/SelectTextFilterDlg.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -543,10 +544,9 @@ void CViewVarkelViewer::OnInsertFileAsText()
     if (m_nMode != kViewerModeText || !m_pTextView || IsContentReadOnly())
         return;
     auto& strings = CAppStringTable::GetInstance();
-    QFileDialog dialog(this, QString::fromStdU16String(strings.GetString(61440, u"")),
+    CFileDialog dialog(this, QString::fromStdU16String(strings.GetString(61440, u"")),
                        QString::fromStdU16String(GetPathFolder(GetFilePath())));
     dialog.setObjectName(QStringLiteral("CViewerInsertFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(

@@ -5,6 +5,7 @@
 #include "filemanager/operations/ContentCopyJob.h"
 #include "filemanager/operations/ui/OperationTexts.h"
 #include "jobs/setup/ui/DialogButtons.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -171,9 +172,14 @@ void CFileContentCopyDlg::OnBrowse(int which)
     if (s_browseFile)
         chosen = s_browseFile(this, start);
     else
-        chosen = QFileDialog::getSaveFileName(this, QString(), Q(start), QString(), nullptr,
-                                              QFileDialog::DontConfirmOverwrite)
-                     .toStdU16String();
+    {
+        CFileDialog dialog(this, QString(), Q(start));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front().toStdU16String();
+    }
     if (!chosen.empty())
         combo->setEditText(Q(chosen));
 }

@@ -7,10 +7,11 @@
 #include "filemanager/operations/CopyDialogRules.h"
 #include "jobs/setup/ui/DefineMask.h"
 #include "jobs/setup/ui/DialogButtons.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/SafeFileIcons.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,9 +154,9 @@ QString CFileCopyDlg::CopyLabel(const WString& key, const WString& english) cons
 void CFileCopyDlg::FillDestinations()
 {
     m_pTo->clear();
-    QFileIconProvider icons;
+    const QIcon folderIcon = GetSafeFileIconProvider().icon(QFileIconProvider::Folder);
     for (const WString& folder : ExistingHistoryFolders(Options().GetProjectHistory()))
-        m_pTo->addItem(icons.icon(QFileIconProvider::Folder), Q(folder));
+        m_pTo->addItem(folderIcon, Q(folder));
     m_pTo->addItem(Q(m_strClearItem));
     m_pTo->setCurrentIndex(-1);
 }
@@ -178,7 +179,13 @@ void CFileCopyDlg::OnBrowse()
     if (s_browseFolder)
         chosen = s_browseFolder(this, start);
     else
-        chosen = QFileDialog::getExistingDirectory(this, QString(), Q(start)).toStdU16String();
+    {
+        CFileDialog dialog(this, QString(), Q(start));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front().toStdU16String();
+    }
     if (!chosen.empty())
         m_pTo->setEditText(Q(chosen));
 }

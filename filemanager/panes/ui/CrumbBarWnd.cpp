@@ -2,16 +2,12 @@
 
 #include "filemanager/panes/ui/PaneDrawing.h"
 #include "filemanager/panes/ui/PaneText.h"
-#include "platform/Utf8.h"
+#include "platform/ui/PathCompletion.h"
 
-#include <QCompleter>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStringListModel>
-#include <QThreadPool>
 
 namespace
 {
@@ -167,44 +163,11 @@ void CQBCrumbBar::StartEdit()
     m_edit->setMaxLength(32767);
     m_edit->setText(PaneQString(m_model.StartEditText()));
     m_edit->selectAll();
-    m_completions = new QStringListModel(m_edit);
-    auto* completer = new QCompleter(m_completions, m_edit);
-    completer->setCompletionMode(QCompleter::InlineCompletion);
-    completer->setCaseSensitivity(Qt::CaseSensitive);
-    m_edit->setCompleter(completer);
-    m_completedParent.clear();
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) { CompleteFrom(text); });
+    // Folder names complete in place, listed off the window's thread.
+    InstallPathCompletion(m_edit, PathCompletion::Folders);
     m_edit->installEventFilter(this);
     m_edit->show();
     m_edit->setFocus();
-}
-
-void CQBCrumbBar::CompleteFrom(const QString& text)
-{
-    const int slash = text.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return;
-    const QString parent = text.left(slash + 1);
-    if (parent == m_completedParent)
-        return;
-    m_completedParent = parent;
-    // The listing runs on a worker: a stalled mount must not hold the edit.
-    QPointer<QLineEdit> edit = m_edit;
-    QPointer<CQBCrumbBar> self = this;
-    const std::string folder = WideToUtf8(PaneWString(parent));
-    QThreadPool::globalInstance()->start([edit, self, folder, parent] {
-        const std::vector<std::string> names = ListCompletionFolders(folder);
-        QStringList list;
-        for (const std::string& name : names)
-            list << parent + PaneQString(Utf8ToWide(name));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [edit, self, list, parent] {
-                if (edit && self && self->m_edit == edit && self->m_completedParent == parent)
-                    self->m_completions->setStringList(list);
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 bool CQBCrumbBar::eventFilter(QObject* watched, QEvent* event)
@@ -232,7 +195,6 @@ void CQBCrumbBar::EndEdit(bool accepted)
         return;
     QLineEdit* edit = m_edit;
     m_edit = nullptr;
-    m_completions = nullptr;
     edit->removeEventFilter(this);
     const QString text = edit->text();
     edit->hide();

@@ -13,7 +13,6 @@
 #include <functional>
 
 class QLineEdit;
-class QStringListModel;
 
 class CQBCrumbBar : public QWidget
 {
@@ -53,7 +52,6 @@ private:
     void EnsureLayout();
     void Clicked(Qt::MouseButton button, bool doubleClick, int x);
     void EndEdit(bool accepted);
-    void CompleteFrom(const QString& text);
 
     CrumbBarModel m_model;
     QColor m_left;
@@ -61,6 +59,4 @@ private:
     bool m_gradient = false;
     bool m_doubleClickPending = false;
     QLineEdit* m_edit = nullptr;
-    QStringListModel* m_completions = nullptr;
-    QString m_completedParent;
 };

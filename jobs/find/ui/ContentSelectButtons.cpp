@@ -4,6 +4,7 @@
 #include "jobs/find/ContentSelect.h"
 #include "platform/CommandIds.h"
 #include "mainframe/ui/MenuBuilder.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,11 +69,23 @@ QString ToFilterList(const WString& filter)
 
 WString DefaultBrowse(QWidget* parent, bool file, const WString& filter, const WString& start)
 {
-    const QString from = QString::fromStdU16String(start);
-    const QString chosen =
-        file ? QFileDialog::getOpenFileName(parent, QString(), from, ToFilterList(filter))
-             : QFileDialog::getExistingDirectory(parent, QString(), from);
-    return chosen.toStdU16String();
+    CFileDialog dialog(parent, QString(), QString::fromStdU16String(start));
+    if (file)
+    {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        const QString filters = ToFilterList(filter);
+        if (!filters.isEmpty())
+            dialog.setNameFilter(filters);
+    }
+    else
+    {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return WString();
+    return dialog.selectedFiles().front().toStdU16String();
 }
 
 WString Browse(QWidget* parent, bool file, const WString& filter, const WString& start)

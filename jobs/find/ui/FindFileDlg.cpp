@@ -46,12 +46,11 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
 #include "viewers/ui/ViewVarkelViewer.h"
+#include "platform/ui/PathCompletion.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -312,14 +311,7 @@ void CFindFileDlg::BuildControls()
     lookRow->addWidget(m_pProjectSettings);
     top->addLayout(lookRow);
     // Folders complete inline as the user types; no suggestion list.
-    auto* folders = new QFileSystemModel(this);
-    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    // Completion needs no live updates: no watch on the folders.
-    folders->setOption(QFileSystemModel::DontWatchForChanges);
-    folders->setRootPath(QString());
-    auto* completer = new QCompleter(folders, this);
-    completer->setCompletionMode(QCompleter::InlineCompletion);
-    m_pLookIn->setCompleter(completer);
+    InstallPathCompletion(m_pLookIn->lineEdit(), PathCompletion::Folders);
 
     m_pSubfolders = new QCheckBox(this);
     SetObjectId(m_pSubfolders, 1181);

@@ -1,6 +1,7 @@
 #include "jobs/setup/ui/SetupFileDialogs.h"
 
 #include "app/ui/VarkelDocManager.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
 
@@ -11,10 +12,9 @@ class QtFileDialogs final : public ISetupFileDialogs
 public:
     bool Ask(const FileDialogRequest& request, WString& chosen) override
     {
-        QFileDialog dialog(request.parent, QString::fromStdU16String(request.title));
+        CFileDialog dialog(request.parent, QString::fromStdU16String(request.title));
         dialog.setObjectName(QString::fromLatin1(GetSetupFileDialogName(request.kind)));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        const QString initial = QString::fromStdU16String(request.initial);
+            const QString initial = QString::fromStdU16String(request.initial);
         switch (request.kind)
         {
         case FileDialogRequest::Open:

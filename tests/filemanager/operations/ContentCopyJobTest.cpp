@@ -137,8 +137,7 @@ TEST_P(ContentCopy, ReplaceModeKeepsModeAndLinkAndLeavesNoTemporary)
     EXPECT_EQ(ReadAll(m_tree.Path("target")), Splice(kTo, kFrom, 0, 2, 1, 1));
     EXPECT_TRUE(S_ISLNK(m_tree.Mode("link")));
     EXPECT_EQ(m_tree.Mode("target") & 07777, 0640u);
-    EXPECT_FALSE(m_tree.Exists("target.~tmp"));
-    EXPECT_FALSE(m_tree.Exists("link.~tmp"));
+    EXPECT_TRUE(TemporariesIn(m_tree.Root()).empty());
 
     // From equal to To: the original bytes are read, then replaced.
     ContentCopyRequest self{Utf8ToWide(m_tree.Path("target")), Utf8ToWide(m_tree.Path("target")),
@@ -156,8 +155,9 @@ TEST(ContentCopyFailures, EachLeavesTheTargetAndNoResult)
     tree.File("to", kTo, 0600);
     tree.File("from", kFrom);
     tree.File("exists", "old");
+    // A file of the user's named as temporaries once were is no business
+    // of the job's.
     tree.File("to.~tmp", "someone else's");
-    const HeldTemporary held(tree.Path("to.~tmp"));
     tree.Folder("folder");
     ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
     const WString to = Utf8ToWide(tree.Path("to"));
@@ -170,7 +170,6 @@ TEST(ContentCopyFailures, EachLeavesTheTargetAndNoResult)
     } cases[] = {
         {"result exists", {from, to, Utf8ToWide(tree.Path("exists")), 0, 1, 0, 0}, "exists"},
         {"result is From", {from, to, from, 0, 1, 0, 0}, "from"},
-        {"temporary of replace mode in use", {from, to, u"", 0, 1, 0, 0}, "to.~tmp"},
         {"From missing", {Utf8ToWide(tree.Path("nope")), to, Utf8ToWide(tree.Path("r1")), 0, 1, 0, 0}, nullptr},
         {"To a FIFO", {from, Utf8ToWide(tree.Path("fifo")), Utf8ToWide(tree.Path("r2")), 0, 1, 0, 0}, "fifo"},
         {"To a folder", {from, Utf8ToWide(tree.Path("folder")), Utf8ToWide(tree.Path("r3")), 0, 1, 0, 0}, "folder"},
@@ -221,7 +220,7 @@ TEST(ContentCopyFailures, FileSizeLimitMidCopyKeepsTheTarget)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "in kernel " << kernel;
         EXPECT_EQ(ReadAll(tree.Path("to")), to);
-        EXPECT_FALSE(tree.Exists("to.~tmp"));
+        EXPECT_TRUE(TemporariesIn(tree.Root()).empty());
     }
     SetContentCopyInKernel(true);
 }
@@ -287,13 +286,10 @@ TEST_F(ContentCopyJobRun, ThroughTheRegistryWithItsEightWords)
     EXPECT_EQ(ReadAll(m_tree.Path("to")), kTo.substr(0, 8) + kFrom.substr(4, 4));
     EXPECT_TRUE(m_messages.empty());
     // A job that does nothing says why.
-    m_tree.File("to.~tmp", "x");
-    {
-        const HeldTemporary held(m_tree.Path("to.~tmp"));
-        EXPECT_FALSE(Run(request));
-    }
+    request.from = Utf8ToWide(m_tree.Path("gone"));
+    EXPECT_FALSE(Run(request));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("to.~tmp"), std::string::npos);
+    EXPECT_NE(m_messages[0].find("gone"), std::string::npos) << m_messages[0];
 }
 
 TEST(ContentCopyRules, DialogOkPaths)

@@ -2,6 +2,7 @@
 // width and what points and clicks report; completion where the user may
 // not read.
 #include "filemanager/panes/CrumbBar.h"
+#include "platform/FolderListing.h"
 #include "base/FtpUrl.h"
 #include "filemanager/panes/ItemInfoLines.h"
 #include "platform/Utf8.h"
@@ -174,20 +175,6 @@ TEST(CrumbBar, TheEditShowsNoPasswordAndATypedAddressKeepsIt)
     ForgetUrlPasswords();
 }
 
-TEST(CrumbBar, CompletionListsLocalFoldersOnly)
-{
-    TempTree tree;
-    tree.Folder("b-folder");
-    tree.Folder("a-folder");
-    tree.File("file.txt");
-    tree.Link("link", tree.Path("a-folder"));  // a link to a folder is not followed
-    EXPECT_EQ(ListCompletionFolders(tree.Root()),
-              (std::vector<std::string>{"a-folder", "b-folder"}));
-    EXPECT_EQ(ListCompletionFolders(tree.Root(), 1).size(), 1u);
-    EXPECT_TRUE(ListCompletionFolders("ftp://host/").empty());
-    EXPECT_TRUE(ListCompletionFolders(tree.Path("missing")).empty());
-}
-
 // A folder the user may not read (as "nobody" when the tests run as root,
 // who reads everything): completion lists nothing there and the pane reads
 // no figures through it, while a readable folder beside it still works.
@@ -212,10 +199,10 @@ TEST(CrumbBar, FoldersTheUserCannotReadGiveNothingAndNeverFail)
     };
     const std::vector<Check> checks = {
         {"open lists its folder",
-         [&] { return ListCompletionFolders(tree.Path("open")) == std::vector<std::string>{"x"}; }},
-        {"locked lists nothing", [&] { return ListCompletionFolders(tree.Path("locked")).empty(); }},
+         [&] { return ListNamesStartingWith(tree.Path("open"), "", true, 100).names == std::vector<std::string>{"x"}; }},
+        {"locked lists nothing", [&] { return ListNamesStartingWith(tree.Path("locked"), "", true, 100).names.empty(); }},
         {"under locked lists nothing",
-         [&] { return ListCompletionFolders(tree.Path("locked/inner")).empty(); }},
+         [&] { return ListNamesStartingWith(tree.Path("locked/inner"), "", true, 100).names.empty(); }},
         {"open has figures", [&] { return ReadVolumeFigures(tree.Path("open/x")).has_value(); }},
         {"under locked has none",
          [&] { return !ReadVolumeFigures(tree.Path("locked/inner/a.jpg")).has_value(); }},

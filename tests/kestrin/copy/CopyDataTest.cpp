@@ -411,16 +411,22 @@ TEST_P(CopyErrors, EachAnswerDoesWhatItSays)
     ScopedFileFault fault(
         [&](FileOp op, std::string_view name)
         {
-            // Opens: only the target's, which is made under a temporary name
-            // beside it (".1.txt.XXXXXX.tmp") in its folder.
-            if (op != c.op || (op == FileOp::Open && !name.starts_with(".1.txt.")))
+            // Opens: only the target's, which is made in its folder without
+            // a name (the seam is asked with the name it is to take), or
+            // under a temporary name beside it (".1.txt.XXXXXX.tmp").
+            if (op != c.op ||
+                (op == FileOp::Open && name != "1.txt" && !name.starts_with(".1.txt.")))
                 return 0;
             return failures-- > 0 ? EIO : 0;
         });
+    // A new copy is made with its source's rights where the umask lets it;
+    // one that takes the others' bits leaves them to be set afterwards.
+    const mode_t umask = ::umask(c.op == FileOp::SetAttributes ? 077 : 022);
     ScriptedCopy copy;
     Setup(copy);
     WalkAndCopy(copy, Starts({"src/1.txt", "src/2.txt"}), &stop);
     copy.CompleteFolders();
+    ::umask(umask);
     EXPECT_EQ(Listing(t.Path("dst")), c.expected) << c.what;
     EXPECT_EQ(stop.IsStopRequested(), c.stopped) << c.what;
     const auto requests = prompt.GetRequests();

@@ -251,7 +251,7 @@ TEST_F(TreeCopyTest, FailuresGoToTheWalkWhichSaysWhy)
 }
 
 // A write held midway (as a kill would stop it): the file being written has
-// no final name yet, only its temporary; once let go, the copy completes.
+// no name yet; once let go, the copy completes.
 TEST_F(TreeCopyTest, AFileHeldMidwayHasNoFinalNameYet)
 {
     const std::string big((8u << 20) * 3, 'x');
@@ -280,10 +280,9 @@ TEST_F(TreeCopyTest, AFileHeldMidwayHasNoFinalNameYet)
         std::unique_lock guard(lock);
         ASSERT_TRUE(changed.wait_for(guard, std::chrono::minutes(2), [&] { return holding; }));
     }
-    EXPECT_FALSE(t.Exists("dst/big.bin"));
-    const std::vector<std::string> temporaries = Temporaries(t.Path("dst"));
-    ASSERT_EQ(temporaries.size(), 1u);
-    EXPECT_EQ(temporaries[0].rfind(".big.bin.", 0), 0u) << temporaries[0];
+    // Not even a temporary name: the new file is made without one, and a
+    // copy killed now leaves nothing behind.
+    EXPECT_EQ(Listing(t.Path("dst")), std::vector<std::string>{});
     {
         std::lock_guard guard(lock);
         released = true;

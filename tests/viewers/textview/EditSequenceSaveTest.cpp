@@ -64,10 +64,10 @@ TEST(EditSequenceSave, OntoAFileHeldWhole)
     const std::string path = t.Path("doc.txt");
     const std::string original = PatternBytes(0, 5000);
     ASSERT_TRUE(WriteFileBytes(path, original, 0440));
-    ASSERT_TRUE(WriteFileBytes(t.Path("doc.txt.~tmp"), "keep1"));
-    ASSERT_TRUE(WriteFileBytes(t.Path("doc.txt.~tmp.~tmp"), "keep2"));
-    auto held1 = std::make_unique<HeldTemporary>(t.Path("doc.txt.~tmp"));
-    const HeldTemporary held2(t.Path("doc.txt.~tmp.~tmp"));
+    ASSERT_TRUE(WriteFileBytes(t.Path(".doc.txt.held01.tmp"), "keep1"));
+    ASSERT_TRUE(WriteFileBytes(t.Path(".doc.txt.held02.tmp"), "keep2"));
+    auto held1 = std::make_unique<HeldTemporary>(t.Path(".doc.txt.held01.tmp"));
+    const HeldTemporary held2(t.Path(".doc.txt.held02.tmp"));
     t.Link("link.txt", "doc.txt");
     for (const char* name : {"doc.txt", "link.txt"})
     {
@@ -82,9 +82,9 @@ TEST(EditSequenceSave, OntoAFileHeldWhole)
         EXPECT_TRUE(Look(t.Path("link.txt")).link);
         EXPECT_FALSE(seq.IsModified());
         EXPECT_TRUE(seq.CanUndo()); // the document still reads its own copy
-        EXPECT_EQ(ReadFileBytes(t.Path("doc.txt.~tmp")), "keep1");
-        EXPECT_EQ(ReadFileBytes(t.Path("doc.txt.~tmp.~tmp")), "keep2");
-        EXPECT_FALSE(t.Exists("doc.txt.~tmp.~tmp.~tmp"));
+        EXPECT_EQ(ReadFileBytes(t.Path(".doc.txt.held01.tmp")), "keep1");
+        EXPECT_EQ(ReadFileBytes(t.Path(".doc.txt.held02.tmp")), "keep2");
+        EXPECT_EQ(TemporariesIn(t.Root()).size(), 2u) << "another temporary stayed";
         EXPECT_TRUE(seq.Undo());
         EXPECT_TRUE(seq.IsModified());
         EXPECT_TRUE(Contents(seq) != model);
@@ -97,8 +97,8 @@ TEST(EditSequenceSave, OntoAFileHeldWhole)
     EditThreePlaces(seq, model);
     ASSERT_TRUE(seq.Save(W(path)));
     EXPECT_EQ(ReadFileBytes(path), model);
-    EXPECT_FALSE(t.Exists("doc.txt.~tmp"));
-    EXPECT_EQ(ReadFileBytes(t.Path("doc.txt.~tmp.~tmp")), "keep2");
+    EXPECT_FALSE(t.Exists(".doc.txt.held01.tmp"));
+    EXPECT_EQ(ReadFileBytes(t.Path(".doc.txt.held02.tmp")), "keep2");
 }
 
 // A file the document still reads (larger than the window) is replaced
@@ -119,7 +119,7 @@ TEST(EditSequenceSave, OntoTheLargeFileItStillReads)
     EXPECT_TRUE(ReadFileBytes(path) == model);
     EXPECT_NE(Look(path).inode, before.inode);
     EXPECT_EQ(Look(path).mode, 0604u);
-    EXPECT_FALSE(t.Exists("big.bin.~tmp"));
+    EXPECT_TRUE(TemporariesIn(t.Root()).empty());
     EXPECT_FALSE(seq.CanUndo());
     EXPECT_FALSE(seq.CanRedo());
     EXPECT_FALSE(seq.IsModified());
@@ -166,7 +166,7 @@ TEST(EditSequenceSave, UnchangedDocumentOntoItsOwnFileWritesNothing)
         EXPECT_EQ(Look(path).inode, before.inode) << name;
         EXPECT_EQ(Look(path).mtime, before.mtime) << name;
     }
-    EXPECT_FALSE(t.Exists("big.bin.~tmp"));
+    EXPECT_TRUE(TemporariesIn(t.Root()).empty());
     // An edit undone again: nothing to undo, nothing written.
     ASSERT_TRUE(seq.Insert(0, "x", 1));
     ASSERT_TRUE(seq.Undo());
@@ -211,7 +211,7 @@ TEST(EditSequenceSave, FailuresKeepTheTarget)
         }
         EXPECT_TRUE(ReadFileBytes(path) == PatternBytes(0, c.size));
         EXPECT_EQ(Look(path).inode, before.inode);
-        EXPECT_FALSE(t.Exists("doc.bin.~tmp"));
+        EXPECT_TRUE(TemporariesIn(t.Root()).empty());
         EXPECT_TRUE(seq.IsModified());
         EXPECT_TRUE(Contents(seq) == model);
         ASSERT_GE(prompt.GetRequestCount(), 1u);
@@ -276,7 +276,7 @@ TEST(EditSequenceSave, RefusalsOfRealFileSystemsSayTheSystemsReason)
             << WideToUtf8(asked.text);
         EXPECT_NE(WideToUtf8(asked.text).find(path), std::string::npos) << WideToUtf8(asked.text);
         EXPECT_TRUE(ReadFileBytes(path) == PatternBytes(0, 40000));
-        EXPECT_FALSE(t.Exists(std::string(c.folder) + "/doc.bin.~tmp"));
+        EXPECT_TRUE(TemporariesIn(t.Path(c.folder)).empty());
         EXPECT_TRUE(seq.IsModified());
     }
 }
@@ -309,7 +309,7 @@ TEST(EditSequenceSave, FullDiskMidwayKeepsTheTarget)
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_FALSE(saved);
         EXPECT_TRUE(ReadFileBytes(path) == PatternBytes(0, size));
-        EXPECT_FALSE(t.Exists("doc.bin.~tmp"));
+        EXPECT_TRUE(TemporariesIn(t.Root()).empty());
         EXPECT_TRUE(seq.IsModified());
         ASSERT_EQ(prompt.GetRequestCount(), 2u);
         EXPECT_EQ(prompt.GetRequests()[0].operation, u"WriteFile");
