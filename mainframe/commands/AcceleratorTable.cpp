@@ -60,7 +60,7 @@ std::vector<ACCEL> BuildMainAccelerators()
         {V | Ct, 'N', ID_FILE_NEW_FILE},
         {V | Ct | Sh, 'N', ID_FILE_NEW_STREAM},
         {V | Ct, 'O', ID_FILE_OPEN},
-        {V | Ct, 'P', 57607},
+        {V | Ct, 'P', ID_FILE_PRINT},
         {V | Ct, 'Q', ID_VIEW_FILTERBAR},
         {V | Ct | A, 'Q', ID_VIEW_CLEAR_FILTER},
         {V | Ct, 'R', ID_VIEW_REFRESH},
