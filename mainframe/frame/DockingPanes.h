@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

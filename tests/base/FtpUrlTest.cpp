@@ -1,5 +1,6 @@
 #include "base/FtpUrl.h"
 #include "base/FilePaths.h"
+#include "base/FileQueries.h"
 #include "base/PathNames.h"
 #include "platform/Utf8.h"
 
