@@ -31,8 +31,14 @@ def diff(a, b):
 
 
 def click_in(v, box, label):
+    """Answers the box; waits until no box asks its question any more (the
+    next one, such as a Yes's summary, may already be up)."""
+    question = " ".join(n.text for n in v.query(kind="widget", within=box) if n.cls == "QLabel" and n.text)
     v.click(v.find(kind="widget", cls="QPushButton", within=box, contains=label))
-    v.absent(kind="window", cls="QMessageBox")
+    v.wait(lambda: not any(" ".join(n.text for n in v.query(kind="widget", within=b)
+                                    if n.cls == "QLabel" and n.text) == question
+                           for b in v.query(kind="window", cls="QMessageBox")),
+           60, "the box to be answered")
 
 
 def replace_all(v):
