@@ -47,7 +47,8 @@ compare() { # label name-a command-a name-b command-b
   local label=$1 an=$2 a=$3 bn=$4 b=$5 at=() bt=()
   for ((i = 0; i < ROUNDS; i++)); do
     for side in $( ((i % 2)) && echo "b a" || echo "a b"); do
-      if [[ $side == a ]]; then at+=("$(timed $a)"); else bt+=("$(timed $b)"); fi
+      sync
+      if [[ $side == a ]]; then at+=("$(time_of $a)"); else bt+=("$(time_of $b)"); fi
     done
   done
   read -r a_best a_median <<< "$(stats "${at[@]}")"
