@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/PathNames.h"
 #include "base/Strings.h"
@@ -532,21 +533,19 @@ bool CopyDataIRedef::AskSmbLogin(const WString& share)
 
 WString CopyDataIRedef::TakeSmbLogin(const WString& address)
 {
-    if (!IsSmbPath(address))
+    // Read by the one address reader, so the login taken here is the one
+    // every display strips ('@', '/' and ':' may stand in a password).
+    UrlAuthority authority;
+    if (!IsSmbPath(address) || !FindUrlAuthority(address, 0, authority) || authority.scheme != 0 ||
+        authority.at == WString::npos)
         return address;
-    constexpr size_t kScheme = 6; // "smb://"
-    size_t end = address.find(u'/', kScheme);
-    if (end == WString::npos)
-        end = address.size();
-    const size_t at = address.rfind(u'@', end - 1);
-    if (at == WString::npos || at < kScheme)
-        return address;
-    const WString login = address.substr(kScheme, at - kScheme);
-    WString bare = address.substr(0, kScheme) + address.substr(at + 1);
-    const size_t colon = login.find(u':');
-    std::string user = WideToUtf8(login.substr(0, colon));
+    const size_t userEnd = authority.colon != WString::npos ? authority.colon : authority.at;
+    std::string user = WideToUtf8(address.substr(authority.begin, userEnd - authority.begin));
     std::string password =
-        colon == WString::npos ? std::string() : WideToUtf8(login.substr(colon + 1));
+        authority.colon == WString::npos
+            ? std::string()
+            : WideToUtf8(address.substr(authority.colon + 1, authority.at - authority.colon - 1));
+    WString bare = address.substr(0, authority.begin) + address.substr(authority.at + 1);
     SetSmbCredentials(WideToUtf8(bare), user.empty() ? nullptr : &user, password);
     WipeSecret(password);
     WipeSecret(user);

@@ -291,7 +291,10 @@ TEST(SmbUploadLogin, AUserShareAsksForItsLogin)
     SmbServer server;
     server.Folder("priv", 0777);
     const std::string user = SmbServer::TestUser();
-    ASSERT_TRUE(server.Start({{"priv", "priv", user, true}}, {{user, "right-pw"}}))
+    // '/', '@' and ':' in the password: the address's login is read as
+    // every display reads it.
+    const std::string password = "right/p@w:d";
+    ASSERT_TRUE(server.Start({{"priv", "priv", user, true}}, {{user, password}}))
         << server.Log();
     const std::string share = server.Address("priv");
     const std::string bare = share.substr(0, share.size() - 1);
@@ -305,9 +308,9 @@ TEST(SmbUploadLogin, AUserShareAsksForItsLogin)
         size_t asked;
         bool written;
     };
-    const std::string withLogin = "smb://" + user + ":right-pw@" + share.substr(6);
+    const std::string withLogin = "smb://" + user + ":" + password + "@" + share.substr(6);
     const Case cases[] = {
-        {"wrong, then right", {{user, "wrong-pw"}, {user, "right-pw"}}, share, 2, true},
+        {"wrong, then right", {{user, "wrong-pw"}, {user, password}}, share, 2, true},
         {"cancelled", {}, share, 1, false},
         {"in the address", {}, withLogin, 0, true},
     };
@@ -333,7 +336,7 @@ TEST(SmbUploadLogin, AUserShareAsksForItsLogin)
         EXPECT_EQ(errors.GetRequestCount(), c.written ? 0u : 1u)
             << "the refusal is reported: "
             << (errors.GetRequestCount() ? WideToUtf8(errors.GetRequests()[0].text) : "");
-        EXPECT_FALSE(log.Contains(u"right-pw"));
+        EXPECT_FALSE(log.Contains(Utf8ToWide(password)));
         EXPECT_FALSE(log.Contains(u"wrong-pw"));
         std::filesystem::remove(server.Path("priv/a.txt"));
     }
