@@ -2,6 +2,7 @@
 
 #include "base/FilePaths.h"
 #include "base/FileQueries.h"
+#include "base/FtpUrl.h"
 #include "base/LogManager.h"
 #include "base/OperationProgress.h"
 #include "base/PathNames.h"
@@ -71,18 +72,15 @@ int32_t SpiderDepth(uint32_t depth)
     return depth > uint32_t(INT32_MAX) ? -1 : int32_t(depth);
 }
 
-// Where the host lies in an "smb://[user@]host[:port]..." text.
+// Where the host lies in an "smb://[user@]host[:port]..." text, as the one
+// address reader finds it.
 bool FindHost(const WString& server, size_t& start, size_t& length)
 {
-    if (!IsSmbPath(server))
+    UrlAuthority authority;
+    if (!IsSmbPath(server) || !FindUrlAuthority(server, 0, authority) || authority.scheme != 0)
         return false;
-    start = kSchemeLength;
-    size_t end = server.find(u'/', start);
-    if (end == WString::npos)
-        end = server.size();
-    const size_t at = server.rfind(u'@', end == 0 ? 0 : end - 1);
-    if (at != WString::npos && at >= start && at < end)
-        start = at + 1;
+    start = authority.at != WString::npos ? authority.at + 1 : authority.begin;
+    const size_t end = authority.hostEnd;
     const size_t colon = server.find(u':', start);
     length = (colon != WString::npos && colon < end ? colon : end) - start;
     return length > 0;

@@ -451,6 +451,8 @@ TEST(ResolveServerName, DottedAddressesTheResolverNames)
         {"smb://127.0.0.1", "smb://LOCALHOST", ""},
         {"smb://127.0.0.1:1445", "smb://LOCALHOST:1445", ""},
         {"smb://guest@127.0.0.2", "smb://guest@FILESERVER", "CORP.EXAMPLE"},
+        // A password may hold '/', '@' and ':'; the host follows the last '@'.
+        {"smb://bob:a/b@c:d@127.0.0.2/share", "smb://bob:a/b@c:d@FILESERVER/share", "CORP.EXAMPLE"},
         {"smb://127.0.0.2", "smb://FILESERVER", "CORP.EXAMPLE"},
         {"smb://127.0.0.3", "smb://127.0.0.3", "="}, // the resolver knows no name
         {"smb://127.0.0.4", "smb://" + upperLong, ""},
