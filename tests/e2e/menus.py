@@ -18,12 +18,22 @@ def open_files_explorer(v):
 
 def open_file_in_hex(v, path):
     """Ctrl+O opens PATH in an editor window; F4 in it shows the hex editor.
-    Answers the window's tab."""
+    Answers the window's tab. The click that gives the window the keyboard
+    may not have been taken yet when F4 comes (no window manager here):
+    until the hex editor shows, the window is clicked and F4 pressed again."""
     v.key("ctrl+o")
     v.answer_file_dialog(path)
     window = v.find(kind="widget", cls="QMdiSubWindow", text=os.path.basename(path))
-    v.click(window)
-    v.key("F4")
+    for _ in range(3):
+        if v.query(kind="widget", name="hexEditor"):
+            break
+        v.click(window)
+        v.key("F4")
+        try:
+            v.find(kind="widget", name="hexEditor", timeout=10)
+            break
+        except AssertionError:
+            pass
     return window
 
 
