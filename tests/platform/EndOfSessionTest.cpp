@@ -2,6 +2,7 @@
 // request to end, and the process ends within the bound whatever its
 // shutdown does; a second signal ends it at once.
 #include "platform/EndOfSession.h"
+#include "tests/support/ChildEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,7 @@ using Clock = std::chrono::steady_clock;
 // -1 when it had not ended within a guard that only catches a hang.
 int WaitEnd(pid_t child)
 {
-    for (int waited = 0; waited < 60 * 100; ++waited)
-    {
-        int raw = 0;
-        if (::waitpid(child, &raw, WNOHANG) == child)
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        ::usleep(10 * 1000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return -1;
+    return WaitChildEnd(child, std::chrono::seconds(60));
 }
 
 // A process whose shutdown, once asked for, writes to `asked` and then
@@ -45,12 +37,15 @@ pid_t StartProgram(bool hangs, std::chrono::milliseconds bound, int asked)
         {
             const char byte = char(signal);
             (void)!::write(asked, &byte, 1);
-            end = !hangs;
+            if (!hangs)
+            {
+                end = true;
+                end.notify_all();
+            }
         },
         bound);
     (void)!::write(asked, "r", 1);
-    while (!end)
-        ::usleep(1000);
+    end.wait(false);
     ::_exit(0);
 }
 } // namespace

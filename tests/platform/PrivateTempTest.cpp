@@ -7,6 +7,7 @@
 #include "platform/FileFaults.h"
 #include "platform/FileHandle.h"
 #include "platform/FolderListing.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SmallDisks.h"
@@ -466,18 +467,8 @@ bool EndsInChild(const std::function<int()>& work, int& status)
         return false;
     if (child == 0)
         ::_exit(work());
-    for (int waited = 0; waited < 120 * 20; ++waited)
-    {
-        int raw = 0;
-        if (::waitpid(child, &raw, WNOHANG) == child)
-        {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return true;
-        }
-        ::usleep(50 * 1000);
-    }
-    Kill(child);
-    return false;
+    status = WaitChildEnd(child, std::chrono::seconds(120));
+    return status >= 0;
 }
 
 std::vector<std::string> AllNames(const std::string& folder)
