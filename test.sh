@@ -36,7 +36,11 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 SANITIZE=ON
 [[ "${VARKEL_SKIP_SANITIZE:-0}" == 1 ]] && SANITIZE=OFF
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=$SANITIZE
+# The libraries of code that needs no window are shared: linked into each
+# of the hundred test programs they made a build of 9.4 GB, which a CI
+# machine's disk did not always hold; shared, the build takes about 3 GB.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKEL_SANITIZE=$SANITIZE \
+  -DVARKEL_SHARED_LIBRARIES=ON
 cmake --build build -j "$JOBS"
 stage_done build
 # The unity batches compile a source together with others, which may hide

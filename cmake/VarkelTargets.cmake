@@ -54,8 +54,21 @@ function(_varkel_library_unity name)
   endforeach()
 endfunction()
 
+# A checking build (VARKEL_SHARED_LIBRARIES) links each library of code
+# that needs no window once, as a shared library: its hundred test programs
+# otherwise each hold a copy of most of that code, sanitizer-instrumented,
+# some 8 GB in all. The window libraries stay static: tests put views and
+# dialogs of their own in place of the real ones of the same name, which
+# only a static link leaves out. Installed, the shared ones sit in
+# lib/varkel/, found from the program in bin/, the helpers in
+# libexec/varkel/ and each other.
 function(varkel_core_library name)
-  add_library(${name} STATIC ${ARGN})
+  if(VARKEL_SHARED_LIBRARIES)
+    add_library(${name} SHARED ${ARGN})
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/varkel)
+  else()
+    add_library(${name} STATIC ${ARGN})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY VARKEL_CORE_LIBRARIES ${name})
   _varkel_library_unity(${name})
@@ -69,6 +82,23 @@ function(varkel_ui_library name)
   target_link_libraries(${name} PUBLIC Qt6::Widgets)
   _varkel_library_unity(${name})
   _varkel_own_layer()
+endfunction()
+
+# varkel_link_whole(target lib...): every object of each library goes in,
+# also those nothing names (classes that register themselves by name). A
+# static library's objects go in as the target's own, so each is linked once;
+# a shared library is loaded whole and must only not be dropped for want of
+# a symbol the target names.
+function(varkel_link_whole target)
+  foreach(lib ${ARGN})
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      target_link_options(${target} PRIVATE -Wl,--no-as-needed)
+    else()
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()
 
 function(_varkel_collect_links target out_var)

@@ -94,9 +94,24 @@ bool LinkUnnamedFile(int fd, int folderFd, const std::string& name)
 {
     if (CheckFileFault(FileOp::Rename, name) != 0)
         return false;
+    // Through its own descriptor the file is linked without a lookup of a
+    // /proc path. Kernels before 6.10 allow that only to a process that may
+    // search every folder and say ENOENT to the others: once the /proc road
+    // then served, it serves alone.
+    static std::atomic<bool> direct{true};
+    if (direct.load(std::memory_order_relaxed))
+    {
+        if (::linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+    }
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, link, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (::linkat(AT_FDCWD, link, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    direct.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 int CreateNewFileInFolder(int folderFd, const std::string& name, uint32_t permissions,

@@ -346,7 +346,7 @@ bool CopyDataI::BeginFolder(const WString& sourceFolder)
 }
 
 bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
-                                 const WIN32_FIND_DATAW& findData)
+                                 const WIN32_FIND_DATAW& findData, int sourceFd)
 {
     CloseTargetFile();
     m_findData = findData;
@@ -380,14 +380,19 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
     }
     t.nativeSource = Native(t.sourceFile);
     // One look at the source serves every later need: its identity, rights
-    // and owner, and its times to the nanosecond.
+    // and owner, and its times to the nanosecond. The file the walk opened is
+    // the one whose bytes are copied, and is asked without a lookup.
     CopiedItemStatus sourceStatus;
-    t.sourceKnown = GetEntryCopyStatus(AT_FDCWD, t.nativeSource, sourceStatus);
+    t.sourceKnown = sourceFd >= 0 ? GetOpenItemCopyStatus(sourceFd, sourceStatus)
+                                  : GetEntryCopyStatus(AT_FDCWD, t.nativeSource, sourceStatus);
     if (t.sourceKnown)
     {
         t.source = ToFileStatus(sourceStatus);
         t.sourceAccess = sourceStatus.accessTime;
         t.sourceWrite = sourceStatus.writeTime;
+        if (sourceFd >= 0 && t.sourceStream.empty() &&
+            !ReadOpenItemExtras(sourceFd, t.sourceExtras.emplace()))
+            t.sourceExtras.reset();
     }
     if (!t.sourceKnown && IsSmbPath(t.sourceFile))
         LookAtSmbSource();
@@ -917,7 +922,14 @@ bool CopyDataI::ApplySourceMetadata()
     if (t.sourceKnown && t.sourceStream.empty())
     {
         const Outcome read = Attempt(u"GetFileSecurity", t.sourceFile, kBoxAbortRetryIgnore,
-                                     [&] { return ReadItemExtras(t.nativeSource, extras); });
+                                     [&]
+                                     {
+                                         if (!t.sourceExtras)
+                                             return ReadItemExtras(t.nativeSource, extras);
+                                         extras = std::move(*t.sourceExtras);
+                                         t.sourceExtras.reset();
+                                         return true;
+                                     });
         if (read == Outcome::Aborted)
             return false;
         t.errorLeft |= read == Outcome::GaveUp;

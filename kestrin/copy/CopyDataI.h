@@ -134,7 +134,7 @@ public:
     // The calls of the walk and the data streams (CopyHookI).
     bool BeginFolder(const WString& sourceFolder) override;
     bool CreateTargetFile(const WString& fullName, const WString& name,
-                          const WIN32_FIND_DATAW& findData) override;
+                          const WIN32_FIND_DATAW& findData, int sourceFd) override;
     bool WriteData(uint32_t& size, const BYTE* bytes) override;
     bool CloseTargetFile() override;
     // Said in an error box (OK), and counted as a failure.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 
 namespace CopyParts
 {
@@ -138,6 +139,9 @@ struct CopyDataI::Target
     WString sourceStream; // the source stream, empty for a file
     std::string nativeSource;
     bool sourceKnown = false;
+    // The source's streams and rights, read through the file the walk opened
+    // while it was open (empty: read by its path when they are applied).
+    std::optional<ItemExtras> sourceExtras;
     // A file of a share: `source` holds its size, write time and identity.
     bool smbSource = false;
     FileStatus source;

@@ -15,8 +15,11 @@ public:
     virtual ~CopyHookI() = default;
 
     virtual bool BeginFolder(const WString& sourceFolder) = 0;
+    // sourceFd: the source file as the stream opened it in its folder (never
+    // through a link), open until its data were read; -1 for a source the
+    // stream reads otherwise (a stream of a file, an archive's item, FTP).
     virtual bool CreateTargetFile(const WString& fullName, const WString& name,
-                                  const WIN32_FIND_DATAW& findData) = 0;
+                                  const WIN32_FIND_DATAW& findData, int sourceFd) = 0;
     // size in: bytes given; out: bytes written.
     virtual bool WriteData(uint32_t& size, const BYTE* bytes) = 0;
     // The same for a block of the volume reader's cache; answers what the

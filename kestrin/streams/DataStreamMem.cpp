@@ -11,7 +11,7 @@ void DataStreamMem::SetMemory(BYTE* data, uint32_t size)
 bool DataStreamMem::Open()
 {
     if (m_pCopyData)
-        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData);
+        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData, -1);
     DataStreamI::ResetBuffer();
     m_bHasNext = m_pMemory != nullptr;
     return true;

@@ -377,8 +377,11 @@ bool DataStreamPlain::Open()
         m_reader.Close();
         return false;
     }
+    // Opened in its folder, the file is the copy's source itself: its status
+    // and attributes come from it without another lookup of its path.
     if (m_pCopyData)
-        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData);
+        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData,
+                                      m_folder ? m_reader.LocalFile() : -1);
     return true;
 }
 

@@ -510,7 +510,7 @@ bool ResourceEnumFolder::OpenCurrent(ResourceEnumI*& nested)
         // not asked for theirs, nor files of a walk that needs none.
         if (!nested && !m_bSmb && (!m_streamSupport || m_streamSupport->Wanted()))
         {
-            if (m_bBareItems && !m_bStreamsListed)
+            if (!m_bStreamsListed)
                 ListStreamsInFolder();
             // The "*?file" enumerator of a file in a folder lists its named
             // streams only: with none known there is nothing for it to do.
@@ -569,7 +569,8 @@ void ResourceEnumFolder::ListStreamsInFolder()
 {
     // As a listing made ahead would (see FolderPrefetch): only where the
     // file's own enumerator is to be listed, asked inside the open folder,
-    // or through the file when it was opened ahead (on any kernel).
+    // or through the file when it was opened ahead (on any kernel). Left
+    // unlisted, the file's enumerator asks by the whole path.
     if (m_bSmb || !m_dir || !m_streamSupport || NestedDepth() == 0 ||
         !m_streamSupport->Possible(m_nDevice) ||
         (!m_openedAhead.IsValid() && !StreamsListedInFolders()))

@@ -115,7 +115,7 @@ bool DataStream7z::Open()
                                                             target.size(), target) == 0;
         if (!endsWithTarget)
             target = source + u'/' + target;
-        m_pCopyData->CreateTargetFile(fullName, target, m_findData);
+        m_pCopyData->CreateTargetFile(fullName, target, m_findData, -1);
     }
     return true;
 }

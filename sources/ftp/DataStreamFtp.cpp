@@ -258,7 +258,7 @@ bool DataStreamFtp::Open()
         return false;
     }
     if (m_pCopyData)
-        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData);
+        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData, -1);
     return true;
 }
 

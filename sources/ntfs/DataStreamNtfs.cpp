@@ -73,7 +73,7 @@ bool DataStreamNtfs::Open()
     m_bReadFailed = false;
     m_nHighWater = 0;
     if (m_pCopyData)
-        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData);
+        m_pCopyData->CreateTargetFile(m_strFullName, m_strName, m_findData, -1);
     m_bOpen = true;
     ResetBuffer();
     return true;

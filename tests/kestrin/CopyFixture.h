@@ -17,11 +17,13 @@
 #include "kestrin/walk/ResourceEnumFile.h"
 #include "kestrin/walk/ResourceEnumFolder.h"
 #include "kestrin/walk/WalkRunner.h"
+#include "platform/FileHandle.h"
 #include "platform/Utf8.h"
 #include "tests/kestrin/RecordingProcessor.h"
 
 #include <algorithm>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,7 +73,8 @@ inline std::string ReadAll(const std::string& path)
 
 // One resource through the hook as a data stream gives it: open, blocks,
 // close; the blocks stop early when a stop is requested, as the filter loop
-// does. `full` is a file path or "file:stream".
+// does. `full` is a file path or "file:stream"; a file goes in open, as a
+// walk's stream opens it in its folder, a stream by its path.
 inline void FeedResource(CopyDataI& copy, const std::string& full, const std::string& name,
                          IStopEnum* stop = nullptr, size_t block = 4096)
 {
@@ -79,6 +82,7 @@ inline void FeedResource(CopyDataI& copy, const std::string& full, const std::st
     if (!GetFindData(Utf8ToWide(full), data))
         return;
     std::string content;
+    FileHandle source;
     const size_t colon = full.rfind(':');
     if (data.dwFileAttributes & FILE_ATTRIBUTE_STREAM_ITEM)
     {
@@ -88,8 +92,11 @@ inline void FeedResource(CopyDataI& copy, const std::string& full, const std::st
         ::lgetxattr(file.c_str(), attr.c_str(), content.data(), content.size());
     }
     else
+    {
         content = ReadAll(full);
-    copy.CreateTargetFile(Utf8ToWide(full), Utf8ToWide(name), data);
+        source.Reset(::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    }
+    copy.CreateTargetFile(Utf8ToWide(full), Utf8ToWide(name), data, source.Get());
     for (size_t pos = 0; pos < content.size() && !IsStopRequested(stop); pos += block)
     {
         uint32_t n = uint32_t(std::min(block, content.size() - pos));

@@ -553,7 +553,7 @@ TEST_F(CopyTest, HostileNamesStayInsideTheTarget)
         copy.m_nLayout = c.layout;
         WIN32_FIND_DATAW data;
         SetFindDataSize(data, 4);
-        copy.CreateTargetFile(Utf8ToWide(t.Path(c.full)), Utf8ToWide(c.name), data);
+        copy.CreateTargetFile(Utf8ToWide(t.Path(c.full)), Utf8ToWide(c.name), data, -1);
         uint32_t n = 4;
         copy.WriteData(n, reinterpret_cast<const BYTE*>("evil"));
         copy.CloseTargetFile();
@@ -570,7 +570,7 @@ TEST_F(CopyTest, HostileNamesStayInsideTheTarget)
     Setup(copy);
     EXPECT_FALSE(copy.BeginFolder(Utf8ToWide(t.Path("src/arch.zip/../../escape"))));
     WIN32_FIND_DATAW data;
-    copy.CreateTargetFile(Utf8ToWide(t.Path("src/arch.zip/../../escape/f")), u"f", data);
+    copy.CreateTargetFile(Utf8ToWide(t.Path("src/arch.zip/../../escape/f")), u"f", data, -1);
     copy.CloseTargetFile();
     copy.CompleteFolders();
     EXPECT_EQ(Listing(t.Root()), (std::vector<std::string>{"dst/", "src/"}));
@@ -620,7 +620,7 @@ TEST_F(CopyTest, TargetFoldersOnDemandAndImmediateBlocks)
         << "an existing folder is fine";
     WIN32_FIND_DATAW data;
     ASSERT_TRUE(GetFindData(Utf8ToWide(t.Path("src/a/b/f.txt")), data));
-    copy.CreateTargetFile(Utf8ToWide(t.Path("src/a/b/f.txt")), u"f.txt", data);
+    copy.CreateTargetFile(Utf8ToWide(t.Path("src/a/b/f.txt")), u"f.txt", data, -1);
     uint32_t n = 11;
     EXPECT_EQ(copy.WriteSectorsAsync(n, reinterpret_cast<const BYTE*>("sector data")), nullptr);
     EXPECT_EQ(n, 11u);

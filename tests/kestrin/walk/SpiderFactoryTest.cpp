@@ -38,7 +38,7 @@ class TestCopy : public CopyDataI
 {
 public:
     bool BeginFolder(const WString&) override { return true; }
-    bool CreateTargetFile(const WString&, const WString&, const WIN32_FIND_DATAW&) override
+    bool CreateTargetFile(const WString&, const WString&, const WIN32_FIND_DATAW&, int) override
     {
         return true;
     }
