@@ -98,9 +98,17 @@ void Utf8ToWide(std::string_view bytes, WString& out)
 
 std::string WideToUtf8(WStringView text)
 {
+    // Mostly ASCII (paths, names, keys): the leading run of it is found and
+    // copied in two tight loops; the rest goes a character at a time.
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80)
+        ++ascii;
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
+    out.resize(ascii);
+    for (size_t i = 0; i < ascii; ++i)
+        out[i] = char(text[i]);
+    for (size_t i = ascii; i < text.size(); ++i)
     {
         char32_t cp = text[i];
         if (cp < 0x80)

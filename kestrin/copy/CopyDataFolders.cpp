@@ -107,13 +107,18 @@ bool CopyDataI::RefuseFolderIntoItself(const WString& sourceFolder, const WStrin
 
 // Opens the target folder, making what is missing. Below folderTo every
 // component is opened without following a link; folderTo and the folders
-// above it are the owner's own path and are taken as they are.
+// above it are the owner's own path and are taken as they are. The folders
+// opened on the way stay open: a walk moves between neighbouring folders,
+// and only what lies below the folder two targets share is opened again.
 CopyDataI::Outcome CopyDataI::OpenFolderChain(const WString& sourceFolder,
                                               const WString& targetFolder)
 {
     if (m_folderFd.IsValid() && targetFolder == m_strOpenFolder)
         return Outcome::Done;
+    if (m_folderFd.IsValid() && !m_strOpenChainPath.empty())
+        m_openChain.emplace_back(std::move(m_strOpenChainPath), std::move(m_folderFd));
     m_folderFd.Reset();
+    m_strOpenChainPath.clear();
     m_sharedFolder.reset();
     m_strOpenFolder.clear();
     WString rel;
@@ -142,17 +147,38 @@ CopyDataI::Outcome CopyDataI::OpenFolderChain(const WString& sourceFolder,
         templates[i] = source;
         source = ParentPath(source);
     }
-    FileHandle fd;
-    Outcome outcome = OpenTrustedFolder(source, base, fd);
-    for (size_t i = 0; outcome == Outcome::Done && i < parts.size(); ++i)
+    // The chain's entry i + 1 is parts[i]; what no longer lies on the way
+    // is closed.
+    size_t kept = 0;
+    if (!m_openChain.empty() && m_openChain.front().first == base)
+    {
+        kept = 1;
+        while (kept < m_openChain.size() && kept <= parts.size() &&
+               m_openChain[kept].first == JoinPath(base, parts[kept - 1]))
+            ++kept;
+    }
+    m_openChain.resize(kept);
+    Outcome outcome = Outcome::Done;
+    if (m_openChain.empty())
+    {
+        FileHandle fd;
+        outcome = OpenTrustedFolder(source, base, fd);
+        if (outcome == Outcome::Done)
+            m_openChain.emplace_back(base, std::move(fd));
+    }
+    for (size_t i = m_openChain.size() - 1; outcome == Outcome::Done && i < parts.size(); ++i)
     {
         FileHandle next;
-        outcome = OpenOrMakeFolder(fd.Get(), JoinPath(base, parts[i]), templates[i], next);
-        fd = std::move(next);
+        WString folder = JoinPath(base, parts[i]);
+        outcome = OpenOrMakeFolder(m_openChain.back().second.Get(), folder, templates[i], next);
+        if (outcome == Outcome::Done)
+            m_openChain.emplace_back(std::move(folder), std::move(next));
     }
     if (outcome != Outcome::Done)
         return outcome;
-    m_folderFd = std::move(fd);
+    m_strOpenChainPath = std::move(m_openChain.back().first);
+    m_folderFd = std::move(m_openChain.back().second);
+    m_openChain.pop_back();
     m_strOpenFolder = targetFolder;
     m_sharedFolder.reset();
     m_bStaleRead = false;
@@ -406,7 +432,14 @@ void CopyDataI::CompleteFolders()
         m_tree->RemoveEmptiedFolders();
     m_tree.reset();
     m_vecFlushFolders.clear();
+    CloseOpenFolders();
+}
+
+void CopyDataI::CloseOpenFolders()
+{
     m_folderFd.Reset();
+    m_strOpenChainPath.clear();
+    m_openChain.clear();
     m_sharedFolder.reset();
     m_strOpenFolder.clear();
 }

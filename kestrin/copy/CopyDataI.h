@@ -253,6 +253,7 @@ private:
     bool IsRefusedSource(const WString& path) const;
     bool RefuseFolderIntoItself(const WString& sourceFolder, const WString& targetFolder);
     Outcome OpenFolderChain(const WString& sourceFolder, const WString& targetFolder);
+    void CloseOpenFolders();
     Outcome OpenTrustedFolder(const WString& sourceFolder, const WString& folder, FileHandle& out);
     Outcome OpenOrMakeFolder(int parentFd, const WString& folder, const WString& templateFolder,
                              FileHandle& out);
@@ -302,6 +303,10 @@ private:
     // The open target folder and its path.
     WString m_strOpenFolder;
     FileHandle m_folderFd;
+    // The folders above it, from the base down, open (OpenFolderChain), and
+    // its own path as that chain names it.
+    std::vector<std::pair<WString, FileHandle>> m_openChain;
+    WString m_strOpenChainPath;
     // folderTo had a trailing ':' or names a file: the data goes into its streams.
     bool m_bStreamBase = false;
     bool m_bStopped = false;

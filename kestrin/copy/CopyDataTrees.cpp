@@ -91,9 +91,7 @@ void CopyDataI::CopyLocalTrees(std::vector<WString>& sources, uint32_t threads,
             m_tree->AddFile(Native(source), Native(target), status.IsLink());
         }
     }
-    m_folderFd.Reset();
-    m_sharedFolder.reset();
-    m_strOpenFolder.clear();
+    CloseOpenFolders();
     m_tree->Run();
     // What vanished after it was listed is nothing the walk could copy: it
     // is counted here, where it is known to be gone.
