@@ -172,6 +172,9 @@ bool IsHttpPath(const WString& path)
 
 bool IsUrlPath(const WString& path)
 {
+    // A local path settles it at its first character, as in IsSmbPath.
+    if (!path.empty() && path[0] == kSep)
+        return false;
     return IsFtpPath(path) || IsHttpPath(path);
 }
 

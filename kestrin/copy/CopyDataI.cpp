@@ -378,10 +378,12 @@ bool CopyDataI::CreateTargetFile(const WString& fullName, const WString& name,
         m_cur.reset();
         return true;
     }
-    t.nativeSource = Native(t.sourceFile);
     // One look at the source serves every later need: its identity, rights
     // and owner, and its times to the nanosecond. The file the walk opened is
-    // the one whose bytes are copied, and is asked without a lookup.
+    // the one whose bytes are copied, and is asked without a lookup; only
+    // another source needs its path.
+    if (sourceFd < 0)
+        t.nativeSource = Native(t.sourceFile);
     CopiedItemStatus sourceStatus;
     t.sourceKnown = sourceFd >= 0 ? GetOpenItemCopyStatus(sourceFd, sourceStatus)
                                   : GetEntryCopyStatus(AT_FDCWD, t.nativeSource, sourceStatus);
@@ -911,6 +913,18 @@ bool CopyDataI::PlaceNewTarget()
     return true;
 }
 
+// The source file's streams and access list: as read through the file the
+// walk opened, else (and on a retry) by its path.
+bool CopyDataI::TakeSourceExtras(ItemExtras& extras)
+{
+    Target& t = *m_cur;
+    if (!t.sourceExtras)
+        return ReadItemExtras(Native(t.sourceFile), extras);
+    extras = std::move(*t.sourceExtras);
+    t.sourceExtras.reset();
+    return true;
+}
+
 // Streams, owner, access rights and times of the source, onto a new copy.
 // False when the user aborted; an error given up leaves the source in place
 // in a move.
@@ -922,14 +936,7 @@ bool CopyDataI::ApplySourceMetadata()
     if (t.sourceKnown && t.sourceStream.empty())
     {
         const Outcome read = Attempt(u"GetFileSecurity", t.sourceFile, kBoxAbortRetryIgnore,
-                                     [&]
-                                     {
-                                         if (!t.sourceExtras)
-                                             return ReadItemExtras(t.nativeSource, extras);
-                                         extras = std::move(*t.sourceExtras);
-                                         t.sourceExtras.reset();
-                                         return true;
-                                     });
+                                     [&] { return TakeSourceExtras(extras); });
         if (read == Outcome::Aborted)
             return false;
         t.errorLeft |= read == Outcome::GaveUp;

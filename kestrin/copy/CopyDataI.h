@@ -63,6 +63,8 @@
 #include <utility>
 #include <vector>
 
+struct ItemExtras;
+
 class CopyDataI : public ParamsI, public CopyHookI, private TreeCopyOwner
 {
 public:
@@ -247,6 +249,7 @@ private:
     bool FinishFile();
     bool PlaceNewTarget();
     bool ApplySourceMetadata();
+    bool TakeSourceExtras(ItemExtras& extras);
     bool SetTimes();
     void DiscardTarget();
 

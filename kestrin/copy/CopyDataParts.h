@@ -137,7 +137,7 @@ struct CopyDataI::Target
     std::string data;     // a stream target's bytes
     WString sourceFile;   // the source, or the file of a source stream
     WString sourceStream; // the source stream, empty for a file
-    std::string nativeSource;
+    std::string nativeSource; // of a source the walk did not open
     bool sourceKnown = false;
     // The source's streams and rights, read through the file the walk opened
     // while it was open (empty: read by its path when they are applied).

@@ -232,7 +232,7 @@ bool CopyDataI::FinishSmbFile()
     // that has some where it is.
     ItemExtras extras;
     if (!m_bKeepSource && t.sourceKnown && t.sourceStream.empty() &&
-        ReadItemExtras(t.nativeSource, extras) && !extras.streams.empty())
+        TakeSourceExtras(extras) && !extras.streams.empty())
     {
         LogLine(u"Moved " + t.sourceFile +
                     u" stays where it is: its streams cannot go to a network share",
