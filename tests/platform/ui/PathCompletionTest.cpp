@@ -181,21 +181,32 @@ TEST(PathCompletion, AFolderThatNeverAnswersLeavesTheTypingAlone)
     QLineEdit edit;
     edit.show();
     CPathCompleter* completer = InstallPathCompletion(&edit, PathCompletion::Folders);
-    // Every folder typed into is another stalled listing.
-    for (int i = 0; i < CPathCompleter::kMaxListings + 4; ++i)
+    const auto stalledNow = [&]
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return stalled;
+    };
+    // Typing the stalled folder again starts another listing of it. One
+    // may find every turn taken by listings of the folders typed on the way
+    // that have not ended yet, and is not made: the typing goes on until the
+    // stalled listings fill the bound, and then a few times more.
+    const auto typeInto = [&](int i)
     {
         edit.clear();
         QTest::keyClicks(&edit, root + QStringLiteral("/stalled/") + QString::number(i) +
                                     QStringLiteral("/x"));
         EXPECT_EQ(edit.text(), root + "/stalled/" + QString::number(i) + "/x");
+    };
+    int typed = 0;
+    for (; typed < 1000 && stalledNow() < CPathCompleter::kMaxListings; ++typed)
+    {
+        const int before = stalledNow();
+        typeInto(typed);
+        QTest::qWaitFor([&] { return stalledNow() > before; }, 1000);
     }
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            return stalled == CPathCompleter::kMaxListings;
-        },
-        30000));
+    ASSERT_EQ(stalledNow(), CPathCompleter::kMaxListings);
+    for (int more = 0; more < 4; ++more)
+        typeInto(typed + more);
     {
         const std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(stalled, CPathCompleter::kMaxListings) << "the bound let more listings start";
