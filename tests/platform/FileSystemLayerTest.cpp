@@ -8,14 +8,23 @@
 #include "platform/FolderListing.h"
 #include "platform/PathRef.h"
 #include "platform/Utf8.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <fcntl.h>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -424,4 +433,50 @@ TEST(FileCopy, RenamesBetweenFoldersNeverReplaceUnlessAsked)
     EXPECT_EQ(st.st_size, 1);  // "A" replaced "old"
     ::close(from);
     ::close(to);
+}
+
+// Kernels before 6.10 refuse to link an open file without the capability
+// to search every folder (ENOENT). A child whose filter answers so to every
+// such link still gets its unnamed files into place, through /proc, and
+// with them whole.
+TEST(FileCopy, UnnamedFilesAreLinkedWhereTheKernelRefusesTheirDescriptor)
+{
+    TempTree tree;
+    tree.Folder("to");
+    const int folder = ::open(tree.Path("to").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // linkat(..., flags) with flags == AT_EMPTY_PATH: ENOENT.
+        sock_filter program[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AT_EMPTY_PATH, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog filter = {static_cast<unsigned short>(std::size(program)), program};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            ::_exit(2);
+        for (const char* name : {"a.txt", "b.txt"})
+        {
+            const int fd = CreateUnnamedFileInFolder(folder, name, 0644);
+            if (fd < 0 || ::write(fd, "whole", 5) != 5 || !LinkUnnamedFile(fd, folder, name))
+                ::_exit(3);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    EXPECT_EQ(WaitChildEnd(child, std::chrono::seconds(60)), 0);
+    ::close(folder);
+    for (const char* name : {"a.txt", "b.txt"})
+    {
+        struct stat st;
+        ASSERT_EQ(::stat(tree.Path(std::string("to/") + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_size, 5) << name;
+    }
 }
